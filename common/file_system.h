@@ -1,0 +1,57 @@
+// FileSystem: the one door through which every step touches files. The
+// default is POSIX; tests wrap it to make a chosen operation fail. Paths here
+// are host paths (see data_dir.h for the mapping of C:\ORVANPROJECT\ names).
+#ifndef ORVAN_COMMON_FILE_SYSTEM_H_
+#define ORVAN_COMMON_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+
+namespace orvan {
+
+enum class OpenMode {
+  kRead,       // must exist; read only
+  kReadWrite,  // created empty when missing (random-access open)
+  kTruncate,   // created or emptied; read and write
+  kAppend,     // created when missing; writes go to the end
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; *got is less than n only at the end.
+  virtual Status ReadAt(uint64_t offset, size_t n, char* buf, size_t* got) = 0;
+  virtual Status WriteAt(uint64_t offset, std::string_view data) = 0;
+  virtual Status Append(std::string_view data) = 0;
+  virtual Status Size(uint64_t* size) = 0;
+  virtual Status Truncate(uint64_t size) = 0;
+  // Close reports a failure of data the OS still held; calling it twice is fine.
+  virtual Status Close() = 0;
+  virtual const std::string& path() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  static FileSystem* Default();
+
+  virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  // Whole file into memory in large reads (one call per few MiB, not per record).
+  virtual Status ReadFile(const std::string& path, std::string* contents) = 0;
+  virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status FileSize(const std::string& path, uint64_t* size) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool DirExists(const std::string& path) = 0;
+  // Names (not paths) of the regular files of a folder, in byte order.
+  virtual Status ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
+};
+
+}  // namespace orvan
+
+#endif  // ORVAN_COMMON_FILE_SYSTEM_H_
