@@ -1,6 +1,8 @@
 // FileSystem: the one door through which every step touches files. The
-// default is POSIX; tests wrap it to make a chosen operation fail. Paths here
-// are host paths (see data_dir.h for the mapping of C:\ORVANPROJECT\ names).
+// default is POSIX; tests wrap it (fault_injection_file_system.h) to make a
+// chosen operation fail. Paths here are host paths (see data_dir.h for the
+// mapping of C:\ORVANPROJECT\ names). Every failure is a Status naming the
+// path and the errno.
 #ifndef ORVAN_COMMON_FILE_SYSTEM_H_
 #define ORVAN_COMMON_FILE_SYSTEM_H_
 
@@ -23,9 +25,10 @@ enum class OpenMode {
 
 class File {
  public:
-  virtual ~File() = default;
+  virtual ~File() = default;  // closes the file if Close() was not called
   // Reads up to n bytes at offset; *got is less than n only at the end.
   virtual Status ReadAt(uint64_t offset, size_t n, char* buf, size_t* got) = 0;
+  // Writes all of data at offset; writing beyond the end extends the file.
   virtual Status WriteAt(uint64_t offset, std::string_view data) = 0;
   virtual Status Append(std::string_view data) = 0;
   virtual Status Size(uint64_t* size) = 0;
@@ -38,6 +41,7 @@ class File {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // The POSIX file system; lives for the whole program.
   static FileSystem* Default();
 
   virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
@@ -46,11 +50,16 @@ class FileSystem {
   virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;
+  // True for an existing regular file / folder; false on any error.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirExists(const std::string& path) = 0;
   // Names (not paths) of the regular files of a folder, in byte order.
   virtual Status ListFiles(const std::string& dir, std::vector<std::string>* names) = 0;
 };
+
+// Deletes path; a file that is already missing is success. For files a step
+// empties by deletion before it writes them anew.
+Status RemoveFileIfExists(FileSystem* fs, const std::string& path);
 
 }  // namespace orvan
 

@@ -1,6 +1,9 @@
 // Status: the result of an operation that can fail. Carries the file that
 // failed and the OS error (errno), so a step can name both to the user.
 // Steps never throw across module lines; they return a Status.
+//
+// The file is the host path the file layer was given (for data-directory
+// files that is the mapped path under ORVANPROJECT_ROOT, see data_dir.h).
 #ifndef ORVAN_COMMON_STATUS_H_
 #define ORVAN_COMMON_STATUS_H_
 
@@ -15,10 +18,10 @@ class Status {
 
   Status() = default;
   static Status OK() { return Status(); }
-  // A failed file operation: the file as the system names it and errno.
-  static Status IOError(std::string_view file, int os_error) {
-    return Status(Code::kIOError, file, os_error, {});
-  }
+  // A failed file operation: the file and errno. ENOENT gives code kNotFound
+  // (so callers can tell a missing file) and still keeps the errno.
+  static Status IOError(std::string_view file, int os_error);
+  // A missing file or folder without an errno of its own (e.g. a folder check).
   static Status NotFound(std::string_view file, std::string_view msg = {}) {
     return Status(Code::kNotFound, file, 0, msg);
   }
@@ -30,12 +33,13 @@ class Status {
   }
 
   bool ok() const { return code_ == Code::kOk; }
+  bool IsNotFound() const { return code_ == Code::kNotFound; }
   Code code() const { return code_; }
   const std::string& file() const { return file_; }
   int os_error() const { return os_error_; }
   const std::string& message() const { return message_; }
 
-  // "FILE: OS error text" (UTF-8), for message boxes and logs.
+  // "FILE: OS error text[: message]" (UTF-8), for message boxes and logs.
   std::string ToString() const;
 
  private:

@@ -1,0 +1,267 @@
+// The POSIX FileSystem behind FileSystem::Default(): plain file descriptors,
+// pread/pwrite, errno in every failure.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "common/file_system.h"
+
+namespace orvan {
+namespace {
+
+// ReadFile's read size: large enough to run at disk speed.
+constexpr size_t kReadChunk = 8 << 20;
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status ReadAt(uint64_t offset, size_t n, char* buf, size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return Status::IOError(path_, EBADF);
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, buf + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::IOError(path_, errno);
+      }
+      if (r == 0) break;  // end of file
+      *got += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  Status WriteAt(uint64_t offset, std::string_view data) override {
+    if (fd_ < 0) return Status::IOError(path_, EBADF);
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t r =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::IOError(path_, errno);
+      }
+      done += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  Status Append(std::string_view data) override {
+    if (fd_ < 0) return Status::IOError(path_, EBADF);
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t r = ::write(fd_, data.data() + done, data.size() - done);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::IOError(path_, errno);
+      }
+      done += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  Status Size(uint64_t* size) override {
+    *size = 0;
+    if (fd_ < 0) return Status::IOError(path_, EBADF);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::IOError(path_, errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::OK();
+  }
+
+  Status Truncate(uint64_t size) override {
+    if (fd_ < 0) return Status::IOError(path_, EBADF);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::IOError(path_, errno);
+    return Status::OK();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Status::OK();
+    int fd = fd_;
+    fd_ = -1;
+    // The descriptor is gone even when close fails; never retry it.
+    if (::close(fd) != 0 && errno != EINTR) return Status::IOError(path_, errno);
+    return Status::OK();
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  const std::string path_;
+};
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR | O_CREAT;
+    case OpenMode::kTruncate:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::kAppend:
+      return O_RDWR | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+// Opens path, refusing anything but a regular file (a folder opens fine
+// under POSIX but is no record file).
+Status OpenFd(const std::string& path, int flags, int* fd) {
+  do {
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (*fd < 0 && errno == EINTR);
+  if (*fd < 0) return Status::IOError(path, errno);
+  struct stat st;
+  if (::fstat(*fd, &st) != 0) {
+    int err = errno;
+    ::close(*fd);
+    return Status::IOError(path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(*fd);
+    return Status::IOError(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  return Status::OK();
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    file->reset();
+    int fd;
+    Status s = OpenFd(path, OpenFlags(mode), &fd);
+    if (!s.ok()) return s;
+    *file = std::make_unique<PosixFile>(fd, path);
+    return Status::OK();
+  }
+
+  Status ReadFile(const std::string& path, std::string* contents) override {
+    contents->clear();
+    int fd;
+    Status s = OpenFd(path, O_RDONLY, &fd);
+    if (!s.ok()) return s;
+    struct stat st;
+    size_t expected = 0;
+    if (::fstat(fd, &st) == 0) expected = static_cast<size_t>(st.st_size);
+    // Size the buffer for the file as it is now, but read to the real end in
+    // case it grew or shrank meanwhile.
+    contents->resize(expected);
+    size_t got = 0;
+    char probe[4096];
+    for (;;) {
+      char* dst;
+      size_t want;
+      if (got < contents->size()) {
+        dst = contents->data() + got;
+        want = std::min(contents->size() - got, kReadChunk);
+      } else {
+        dst = probe;  // at the expected end: look for more without growing
+        want = sizeof probe;
+      }
+      ssize_t r = ::read(fd, dst, want);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        contents->clear();
+        return Status::IOError(path, err);
+      }
+      if (r == 0) break;
+      if (dst == probe) {
+        contents->append(probe, static_cast<size_t>(r));
+        contents->resize(contents->size() + std::min(contents->size(), kReadChunk));
+      }
+      got += static_cast<size_t>(r);
+    }
+    contents->resize(got);
+    if (::close(fd) != 0 && errno != EINTR) {
+      int err = errno;
+      contents->clear();
+      return Status::IOError(path, err);
+    }
+    return Status::OK();
+  }
+
+  Status Delete(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Status::IOError(path, errno);
+    return Status::OK();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return Status::IOError(from, errno);
+    return Status::OK();
+  }
+
+  Status FileSize(const std::string& path, uint64_t* size) override {
+    *size = 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Status::IOError(path, errno);
+    if (S_ISDIR(st.st_mode)) return Status::IOError(path, EISDIR);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::OK();
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool DirExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  Status ListFiles(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return Status::IOError(dir, errno);
+    std::string prefix = dir;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    for (;;) {
+      errno = 0;
+      struct dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        int err = errno;
+        ::closedir(d);
+        if (err != 0) {
+          names->clear();
+          return Status::IOError(dir, err);
+        }
+        break;
+      }
+      std::string name = e->d_name;
+      bool regular = e->d_type == DT_REG;
+      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        struct stat st;
+        regular = ::stat((prefix + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
+      if (regular) names->push_back(std::move(name));
+    }
+    std::sort(names->begin(), names->end());  // std::string compares bytes unsigned
+    return Status::OK();
+  }
+};
+
+}  // namespace
+
+FileSystem* FileSystem::Default() {
+  static PosixFileSystem* fs = new PosixFileSystem;
+  return fs;
+}
+
+Status RemoveFileIfExists(FileSystem* fs, const std::string& path) {
+  Status s = fs->Delete(path);
+  if (s.IsNotFound()) return Status::OK();
+  return s;
+}
+
+}  // namespace orvan

@@ -1,0 +1,236 @@
+#include "common/record_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "common/fault_injection_file_system.h"
+
+namespace orvan {
+namespace {
+
+TEST(RecordCountTest, RoundsHalfToEven) {
+  struct Case {
+    uint64_t length, record_length;
+    int64_t count;
+  };
+  const Case kCases[] = {
+      {0, 1272, 0},
+      {635, 1272, 0},  // just under half
+      {636, 1272, 0},  // 0.5 -> 0
+      {637, 1272, 1},
+      {1272, 1272, 1},
+      {1908, 1272, 2},  // 1.5 -> 2
+      {2544, 1272, 2},  // exactly 2
+      {3180, 1272, 2},  // 2.5 -> 2
+      {4452, 1272, 4},  // 3.5 -> 4
+      {4451, 1272, 3},
+      {208 * 10 + 104, 208, 10},  // 10.5 -> 10
+      {208 * 11 + 104, 208, 12},  // 11.5 -> 12
+      {208 * 11 + 103, 208, 11},
+      {208 * 11 + 105, 208, 12},
+      // 555 is odd: no exact half; 277 bytes round down, 278 up.
+      {555 * 2 + 277, 555, 2},
+      {555 * 2 + 278, 555, 3},
+      {555 * 3 + 277, 555, 3},
+      {555 * 3 + 278, 555, 4},
+      {555 * 100000, 555, 100000},
+      {1, 1, 1},
+      {7, 2, 4},  // 3.5 -> 4
+      {5, 2, 2},  // 2.5 -> 2
+      {5, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(RecordCountOf(c.length, c.record_length), c.count)
+        << c.length << " / " << c.record_length;
+  }
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_rf_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(P(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::string s;
+    EXPECT_TRUE(FileSystem::Default()->ReadFile(P(name), &s).ok());
+    return s;
+  }
+  std::unique_ptr<RecordFile> OpenRF(const std::string& name, size_t len) {
+    std::unique_ptr<RecordFile> rf;
+    EXPECT_TRUE(RecordFile::Open(fs_, P(name), len, &rf).ok());
+    return rf;
+  }
+
+  FileSystem* fs_ = FileSystem::Default();
+  std::string dir_;
+};
+
+TEST_F(RecordFileTest, OpenCreatesMissingFileEmpty) {
+  auto rf = OpenRF("UMAGOTOEX.dat", 1341);
+  int64_t n = -1;
+  ASSERT_TRUE(rf->Count(&n).ok());
+  EXPECT_EQ(n, 0);
+  ASSERT_TRUE(rf->Close().ok());
+  EXPECT_TRUE(std::filesystem::exists(P("UMAGOTOEX.dat")));
+  EXPECT_EQ(std::filesystem::file_size(P("UMAGOTOEX.dat")), 0u);
+
+  // A missing folder is a failure naming the file, not a crash.
+  std::unique_ptr<RecordFile> bad;
+  Status s = RecordFile::Open(fs_, P("NOFOLDER/x.dat"), 10, &bad);
+  EXPECT_TRUE(s.IsNotFound());
+  EXPECT_EQ(s.file(), P("NOFOLDER/x.dat"));
+  EXPECT_EQ(bad, nullptr);
+}
+
+TEST_F(RecordFileTest, ReadPadsPartialAndMissingRecordsWithBlanks) {
+  // 2.5 records of 4 bytes.
+  Put("a.dat", "AAAABBBBCC");
+  auto rf = OpenRF("a.dat", 4);
+  int64_t n;
+  ASSERT_TRUE(rf->Count(&n).ok());
+  EXPECT_EQ(n, 2);
+  std::string rec;
+  const char* kWant[] = {"AAAA", "BBBB", "CC  ", "    ", "    "};
+  for (int i = 1; i <= 5; i++) {
+    ASSERT_TRUE(rf->Read(i, &rec).ok());
+    EXPECT_EQ(rec, kWant[i - 1]) << i;
+  }
+  EXPECT_EQ(rf->Read(0, &rec).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(Get("a.dat"), "AAAABBBBCC");  // reading changes nothing
+}
+
+TEST_F(RecordFileTest, WriteInPlaceAndBeyondEnd) {
+  auto rf = OpenRF("b.dat", 4);
+  ASSERT_TRUE(rf->Write(1, "1111").ok());
+  ASSERT_TRUE(rf->Write(2, "2222").ok());
+  ASSERT_TRUE(rf->Write(1, "xx").ok());  // short: blank-padded
+  EXPECT_EQ(Get("b.dat"), "xx  2222");
+  // Beyond the end: the gap is blanks, so records 3 and 4 read as before.
+  ASSERT_TRUE(rf->Write(5, "5555").ok());
+  EXPECT_EQ(Get("b.dat"), "xx  2222        5555");
+  int64_t n;
+  ASSERT_TRUE(rf->Count(&n).ok());
+  EXPECT_EQ(n, 5);
+  // Too long: refused, nothing written.
+  EXPECT_EQ(rf->Write(1, "12345").code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(rf->Write(0, "1234").code(), Status::Code::kInvalidArgument);
+  ASSERT_TRUE(rf->Close().ok());
+  EXPECT_EQ(Get("b.dat"), "xx  2222        5555");
+}
+
+TEST_F(RecordFileTest, WriteAfterPartialLastRecordKeepsItsBytes) {
+  Put("c.dat", "AAAAB");  // 1.25 records
+  auto rf = OpenRF("c.dat", 4);
+  ASSERT_TRUE(rf->Write(3, "CCCC").ok());
+  EXPECT_EQ(Get("c.dat"), "AAAAB   CCCC");
+}
+
+TEST_F(RecordFileTest, WriteBeyondEndSeesGrowthByAnotherHandle) {
+  auto one = OpenRF("d.dat", 4);
+  auto two = OpenRF("d.dat", 4);
+  ASSERT_TRUE(two->Write(1, "1111").ok());
+  ASSERT_TRUE(two->Write(2, "2222").ok());
+  ASSERT_TRUE(one->Write(3, "3333").ok());  // must not blank out records 1 and 2
+  EXPECT_EQ(Get("d.dat"), "111122223333");
+}
+
+TEST_F(RecordFileTest, Truncate) {
+  Put("e.dat", "AAAABBBBCCCC");
+  auto rf = OpenRF("e.dat", 4);
+  ASSERT_TRUE(rf->Truncate(1).ok());
+  EXPECT_EQ(Get("e.dat"), "AAAA");
+  ASSERT_TRUE(rf->Write(3, "CCCC").ok());
+  EXPECT_EQ(Get("e.dat"), "AAAA    CCCC");
+  ASSERT_TRUE(rf->Truncate(0).ok());
+  int64_t n = -1;
+  ASSERT_TRUE(rf->Count(&n).ok());
+  EXPECT_EQ(n, 0);
+  ASSERT_TRUE(rf->Write(1, "ZZZZ").ok());
+  EXPECT_EQ(Get("e.dat"), "ZZZZ");
+}
+
+TEST_F(RecordFileTest, FailuresNameTheFileAndErrno) {
+  Put("f.dat", "AAAABBBB");
+  FaultInjectionFileSystem faulty(fs_);
+  std::unique_ptr<RecordFile> rf;
+  ASSERT_TRUE(RecordFile::Open(&faulty, P("f.dat"), 4, &rf).ok());
+  std::string rec;
+  faulty.Reset();
+  faulty.FailAt(1, EIO);
+  Status s = rf->Read(1, &rec);
+  EXPECT_EQ(s.os_error(), EIO);
+  EXPECT_EQ(s.file(), P("f.dat"));
+  faulty.FailAt(2, ENOSPC);
+  s = rf->Write(3, "CCCC");
+  EXPECT_EQ(s.os_error(), ENOSPC);
+  rf.reset();
+  EXPECT_EQ(Get("f.dat"), "AAAABBBB");
+
+  faulty.Reset();
+  faulty.FailAt(1, EACCES);
+  s = RecordFile::Open(&faulty, P("new.dat"), 4, &rf);
+  EXPECT_EQ(s.os_error(), EACCES);
+  EXPECT_FALSE(std::filesystem::exists(P("new.dat")));
+}
+
+TEST_F(RecordFileTest, ViewMatchesRandomAccessReads) {
+  // 7.5 records of 555 bytes with distinct contents.
+  std::string bytes(555 * 7 + 277, ' ');
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>('A' + (i * 7) % 26);
+  Put("SE.dat", bytes);
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(fs_, P("SE.dat"), 555).ok());
+  EXPECT_EQ(view.count(), 7);
+  EXPECT_EQ(view.data(), bytes);
+  auto rf = OpenRF("SE.dat", 555);
+  std::string rec;
+  for (int64_t n = 0; n <= 10; n++) {
+    ASSERT_TRUE(n == 0 || rf->Read(n, &rec).ok());
+    if (n == 0) rec.assign(555, ' ');
+    EXPECT_EQ(view.record(n), rec) << n;
+  }
+  EXPECT_EQ(view.record(8).substr(0, 277), bytes.substr(555 * 7));
+  EXPECT_EQ(view.record(8).substr(277), std::string(278, ' '));
+}
+
+TEST_F(RecordFileTest, ViewOfMissingFile) {
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(fs_, P("new.dat"), 208).ok());
+  EXPECT_EQ(view.count(), 0);
+  EXPECT_EQ(view.record(1), std::string(208, ' '));
+  EXPECT_TRUE(std::filesystem::exists(P("new.dat")));
+
+  Status s = view.Load(fs_, P("other.dat"), 208, RecordFileView::Missing::kNotFound);
+  EXPECT_TRUE(s.IsNotFound());
+  EXPECT_FALSE(std::filesystem::exists(P("other.dat")));
+}
+
+TEST_F(RecordFileTest, ViewLoadsInOneOperation) {
+  Put("big.dat", std::string(1272 * 5000, 'R'));
+  FaultInjectionFileSystem counting(fs_);
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(&counting, P("big.dat"), 1272).ok());
+  EXPECT_EQ(view.count(), 5000);
+  EXPECT_EQ(counting.count(), 1u);
+
+  counting.Reset();
+  counting.FailAt(1, EIO);
+  Status s = view.Load(&counting, P("big.dat"), 1272);
+  EXPECT_EQ(s.os_error(), EIO);
+  EXPECT_EQ(view.count(), 0);
+}
+
+}  // namespace
+}  // namespace orvan
