@@ -1,0 +1,285 @@
+#include "common/sort_keys.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvan {
+namespace {
+
+KeyArray Keys(const std::vector<std::string>& keys) {
+  KeyArray a(keys.empty() ? 1 : keys[0].size(), static_cast<int32_t>(keys.size()));
+  for (size_t i = 0; i < keys.size(); ++i) a.SetKey(static_cast<int32_t>(i + 1), keys[i]);
+  return a;
+}
+
+std::vector<int32_t> RecordNumbers(const KeyArray& a) {
+  std::vector<int32_t> r;
+  for (int32_t i = 1; i <= a.size(); ++i) r.push_back(a.record_number(i));
+  return r;
+}
+
+std::vector<std::string> SortedKeys(const KeyArray& a) {
+  std::vector<std::string> k;
+  for (int32_t i = 1; i <= a.size(); ++i) k.emplace_back(a.key(i));
+  return k;
+}
+
+TEST(KeyArrayTest, HoldsFixedWidthKeysAndAnEmptyPositionZero) {
+  KeyArray a(4, 2);
+  a.SetKey(1, "ab");      // blank-padded
+  a.SetKey(2, "abcdef");  // cut
+  EXPECT_EQ(a.key(0), "");
+  EXPECT_EQ(a.key(1), "ab  ");
+  EXPECT_EQ(a.key(2), "abcd");
+  EXPECT_EQ(a.record_number(0), 0);
+  EXPECT_EQ(a.record_number(2), 2);
+}
+
+// Records with equal keys leave the sort in the window's fixed order.
+TEST(SortKeysTest, EqualKeysComeOutInTheFixedOrder) {
+  const std::vector<std::vector<int32_t>> kWant = {
+      {2, 1}, {3, 2, 1}, {3, 4, 1, 2}, {4, 5, 3, 1, 2}};
+  for (size_t n = 2; n <= 5; ++n) {
+    for (bool ascending : {true, false}) {
+      KeyArray a = Keys(std::vector<std::string>(n, "K"));
+      if (ascending) {
+        SortKeysAscending(&a, 1, a.size());
+      } else {
+        SortKeysDescending(&a, 1, a.size());
+      }
+      EXPECT_EQ(RecordNumbers(a), kWant[n - 2]) << "n = " << n << " ascending " << ascending;
+    }
+  }
+}
+
+TEST(SortKeysTest, MixedKeysSortWithTheWindowsTieOrder) {
+  KeyArray a = Keys({"B", "A", "B", "A", "B"});
+  SortKeysAscending(&a, 1, 5);
+  EXPECT_EQ(SortedKeys(a), (std::vector<std::string>{"A", "A", "B", "B", "B"}));
+  EXPECT_EQ(RecordNumbers(a), (std::vector<int32_t>{4, 2, 5, 1, 3}));
+
+  KeyArray d = Keys({"A", "B", "C"});
+  SortKeysDescending(&d, 1, 3);
+  EXPECT_EQ(SortedKeys(d), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(RecordNumbers(d), (std::vector<int32_t>{3, 2, 1}));
+}
+
+TEST(SortKeysTest, ComparesBytesUnsigned) {
+  // Shift-JIS lead bytes (0x81 and up) sort after every ASCII byte.
+  KeyArray a = Keys({"\x82\xa0", "zz", "00", "\x81\x40"});
+  SortKeysAscending(&a, 1, 4);
+  EXPECT_EQ(SortedKeys(a), (std::vector<std::string>{"00", "zz", "\x81\x40", "\x82\xa0"}));
+}
+
+TEST(SortKeysTest, SortsOnlyTheGivenRange) {
+  KeyArray a = Keys({"9", "5", "3", "1", "0"});
+  SortKeysAscending(&a, 2, 4);
+  EXPECT_EQ(SortedKeys(a), (std::vector<std::string>{"9", "1", "3", "5", "0"}));
+  SortKeysAscending(&a, 3, 3);  // one position
+  SortKeysAscending(&a, 1, 0);  // the empty range of an empty file
+  EXPECT_EQ(RecordNumbers(a), (std::vector<int32_t>{1, 4, 3, 2, 5}));
+  KeyArray empty(22, 0);
+  SortKeysAscending(&empty, 1, 0);
+  EXPECT_EQ(empty.size(), 0);
+}
+
+// The window's sort as written: recursive, on whole std::string keys.
+void ReferenceSort(std::vector<std::string>& keys, std::vector<int32_t>& recs, int lo, int hi,
+                   bool ascending) {
+  std::string pivot = keys[static_cast<size_t>((lo + hi) / 2)];
+  int i = lo, j = hi;
+  for (;;) {
+    if (ascending) {
+      while (keys[i] < pivot) ++i;
+      while (keys[j] > pivot) --j;
+    } else {
+      while (keys[i] > pivot) ++i;
+      while (keys[j] < pivot) --j;
+    }
+    if (i >= j) break;
+    std::swap(keys[i], keys[j]);
+    std::swap(recs[i], recs[j]);
+    ++i;
+    --j;
+  }
+  if (lo < i - 1) ReferenceSort(keys, recs, lo, i - 1, ascending);
+  if (hi > j + 1) ReferenceSort(keys, recs, j + 1, hi, ascending);
+}
+
+TEST(SortKeysTest, MatchesTheRecursiveSortOnRandomKeysWithManyTies) {
+  std::mt19937 rng(20200101);
+  for (int round = 0; round < 400; ++round) {
+    int n = 1 + static_cast<int>(rng() % 300);
+    int alphabet = 1 + static_cast<int>(rng() % 6);
+    std::vector<std::string> keys(static_cast<size_t>(n) + 1);
+    std::vector<int32_t> recs(static_cast<size_t>(n) + 1);
+    KeyArray a(3, n);
+    for (int i = 1; i <= n; ++i) {
+      std::string k;
+      for (int c = 0; c < 3; ++c) k.push_back(static_cast<char>('A' + rng() % alphabet));
+      if (rng() % 8 == 0) k[0] = static_cast<char>(0xE0);  // a byte above 0x7F
+      keys[i] = k;
+      recs[i] = i;
+      a.SetKey(i, k);
+    }
+    bool ascending = round % 2 == 0;
+    ReferenceSort(keys, recs, 1, n, ascending);
+    if (ascending) {
+      SortKeysAscending(&a, 1, n);
+    } else {
+      SortKeysDescending(&a, 1, n);
+    }
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_EQ(a.key(i), keys[i]) << "round " << round << " position " << i;
+      ASSERT_EQ(a.record_number(i), recs[i]) << "round " << round << " position " << i;
+    }
+  }
+}
+
+TEST(SortKeysTest, DeepInputsDoNotExhaustTheStack) {
+  // An organ-pipe order drives the middle pivot towards its worst case.
+  const int32_t n = 10000;
+  KeyArray a(8, n);
+  for (int32_t i = 1; i <= n; ++i) {
+    int32_t v = i <= n / 2 ? i : n + 1 - i;
+    a.SetKey(i, std::to_string(10000000 + v));
+  }
+  SortKeysAscending(&a, 1, n);
+  for (int32_t i = 1; i < n; ++i) ASSERT_LE(a.key(i), a.key(i + 1)) << i;
+}
+
+TEST(ChooseOnePerKeyTest, PicksTheFirstOrLastOfEachRun) {
+  KeyArray a = Keys({"A", "A", "B", "C", "C", "C"});
+  for (int32_t i = 1; i <= 6; ++i) a.set_record_number(i, 10 * i);
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord), (std::vector<int32_t>{10, 30, 40}));
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kLastRecord), (std::vector<int32_t>{20, 30, 60}));
+
+  KeyArray one = Keys({"X"});
+  EXPECT_EQ(ChooseOnePerKey(one, KeepVariant::kFirstRecord), (std::vector<int32_t>{1}));
+  EXPECT_EQ(ChooseOnePerKey(one, KeepVariant::kLastRecord), (std::vector<int32_t>{1}));
+  KeyArray none(12, 0);
+  EXPECT_TRUE(ChooseOnePerKey(none, KeepVariant::kFirstRecord).empty());
+  EXPECT_TRUE(ChooseOnePerKey(none, KeepVariant::kLastRecord).empty());
+}
+
+TEST(ChooseOnePerKeyTest, ComparesOnlyTheLeadingBytesWhenAsked) {
+  // Code then make date, sorted descending: the newest record of each code.
+  KeyArray a = Keys({"0001120220101", "0001120210101", "0000920230101"});
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord, 5), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord), (std::vector<int32_t>{1, 2, 3}));
+}
+
+// A source of records "<key>|<category>" and a target collecting writes.
+struct Walk {
+  std::vector<std::string> source;  // record r at r - 1
+  std::vector<std::pair<int32_t, std::string>> written;
+  int32_t fail_read = 0;   // record number whose read fails
+  int32_t fail_write = 0;  // write call (1-based) that fails
+  int32_t writes = 0;
+
+  int32_t Run(const KeyArray& keys, KeepVariant v, StepFailures* failures) {
+    return KeepOnePerKey(
+        keys, v,
+        [&](int32_t r, std::string* rec) {
+          if (r == fail_read) return Status::IOError("SE20200101.dat", EIO);
+          *rec = source[static_cast<size_t>(r - 1)];
+          return Status::OK();
+        },
+        [](std::string_view rec) {
+          char c = rec.back();
+          return c == '7' || c == 'A' || c == 'B';
+        },
+        [&](int32_t n, std::string_view rec) {
+          if (++writes == fail_write) return Status::IOError("SE20200101NEW.dat", ENOSPC);
+          written.emplace_back(n, std::string(rec));
+          return Status::OK();
+        },
+        failures);
+  }
+};
+
+KeyArray KeysOf(const std::vector<std::string>& records) {
+  std::vector<std::string> keys;
+  for (const std::string& r : records) keys.push_back(r.substr(0, r.find('|')));
+  KeyArray a = Keys(keys);
+  SortKeysAscending(&a, 1, a.size());
+  return a;
+}
+
+TEST(KeepOnePerKeyTest, TwoEqualRecordsKeepRecordTwoFirstAndRecordOneLast) {
+  Walk w;
+  w.source = {"K|7", "K|B"};
+  StepFailures f;
+  EXPECT_EQ(w.Run(KeysOf(w.source), KeepVariant::kFirstRecord, &f), 1);
+  ASSERT_EQ(w.written.size(), 1u);
+  EXPECT_EQ(w.written[0], std::make_pair(1, std::string("K|B")));
+
+  Walk last;
+  last.source = w.source;
+  EXPECT_EQ(last.Run(KeysOf(last.source), KeepVariant::kLastRecord, &f), 1);
+  EXPECT_EQ(last.written[0], std::make_pair(1, std::string("K|7")));
+  EXPECT_TRUE(f.ok());
+}
+
+TEST(KeepOnePerKeyTest, AChosenRecordFailingTheFilterLeavesNothingForItsKey) {
+  // Run A sorts to records 3, 1 (3 is chosen first, category 1); run B keeps
+  // record 2. Numbers in the target have no gaps.
+  Walk w;
+  w.source = {"A|7", "B|7", "A|1", "C|A"};
+  StepFailures f;
+  EXPECT_EQ(w.Run(KeysOf(w.source), KeepVariant::kFirstRecord, &f), 2);
+  ASSERT_EQ(w.written.size(), 2u);
+  EXPECT_EQ(w.written[0], std::make_pair(1, std::string("B|7")));
+  EXPECT_EQ(w.written[1], std::make_pair(2, std::string("C|A")));
+}
+
+TEST(KeepOnePerKeyTest, FailedReadsAndWritesAreNotedAndSkipped) {
+  Walk w;
+  w.source = {"A|7", "B|7", "C|7", "D|7"};
+  w.fail_read = 2;   // run B: nothing written
+  w.fail_write = 2;  // run C: the write fails, D takes its number
+  StepFailures f;
+  EXPECT_EQ(w.Run(KeysOf(w.source), KeepVariant::kFirstRecord, &f), 2);
+  ASSERT_EQ(w.written.size(), 2u);
+  EXPECT_EQ(w.written[0], std::make_pair(1, std::string("A|7")));
+  EXPECT_EQ(w.written[1], std::make_pair(2, std::string("D|7")));
+  EXPECT_EQ(f.count(), 2);
+  EXPECT_EQ(f.first().file(), "SE20200101.dat");
+}
+
+TEST(KeepOnePerKeyTest, WalksALoadedFileIntoABufferedTarget) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_sk_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string src = tmpl + "/RA.dat", dst = tmpl + "/RANEW.dat";
+  // Four 4-byte records: key (2), category (1), record mark (1).
+  std::ofstream(src, std::ios::binary) << "K17aK27bK1Bc"
+                                       << "K27d";
+  FileSystem* fs = FileSystem::Default();
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(fs, src, 4).ok());
+  KeyArray keys(2, static_cast<int32_t>(view.count()));
+  for (int32_t r = 1; r <= keys.size(); ++r) keys.SetKey(r, view.record(r).substr(0, 2));
+  SortKeysAscending(&keys, 1, keys.size());
+  std::unique_ptr<BufferedWriter> out;
+  ASSERT_TRUE(BufferedWriter::Open(fs, dst, OpenMode::kTruncate, &out).ok());
+  int32_t count = KeepOnePerKey(
+      keys, KeepVariant::kLastRecord, view, [](std::string_view r) { return r[2] == '7'; },
+      out.get());
+  ASSERT_TRUE(out->Close().ok());
+  // K1: records 1, 3 sort to 3, 1 -> last is 1 (passes). K2: 2, 4 -> 4, 2 -> 2.
+  EXPECT_EQ(count, 2);
+  std::string got;
+  ASSERT_TRUE(fs->ReadFile(dst, &got).ok());
+  EXPECT_EQ(got, "K17aK27b");
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace orvan
