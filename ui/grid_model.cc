@@ -1,0 +1,101 @@
+#include "ui/grid_model.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QPalette>
+#include <algorithm>
+
+namespace orvan {
+
+GridModel::GridModel(int rows, int cols, QObject* parent)
+    : QAbstractTableModel(parent),
+      rows_(std::max(rows, 0)),
+      cols_(std::max(cols, 0)),
+      cells_(size_t(rows_) * size_t(cols_)) {}
+
+void GridModel::Reshape(int rows, int cols) {
+  std::vector<QString> cells(size_t(rows) * size_t(cols));
+  const int keep_rows = std::min(rows, rows_);
+  const int keep_cols = std::min(cols, cols_);
+  for (int r = 0; r < keep_rows; ++r) {
+    for (int c = 0; c < keep_cols; ++c) {
+      cells[size_t(r) * cols + c] = std::move(cells_[size_t(r) * cols_ + c]);
+    }
+  }
+  cells_ = std::move(cells);
+  rows_ = rows;
+  cols_ = cols;
+}
+
+// Removals and insertions are announced one dimension at a time, so that
+// the view keeps the widths of the columns (and heights of the rows) that
+// remain; the cells match the counts at every announcement.
+void GridModel::Resize(int rows, int cols) {
+  rows = std::max(rows, 0);
+  cols = std::max(cols, 0);
+  if (cols < cols_) {
+    beginRemoveColumns(QModelIndex(), cols, cols_ - 1);
+    Reshape(rows_, cols);
+    endRemoveColumns();
+  }
+  if (rows < rows_) {
+    beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+    Reshape(rows, cols_);
+    endRemoveRows();
+  }
+  if (cols > cols_) {
+    beginInsertColumns(QModelIndex(), cols_, cols - 1);
+    Reshape(rows_, cols);
+    endInsertColumns();
+  }
+  if (rows > rows_) {
+    beginInsertRows(QModelIndex(), rows_, rows - 1);
+    Reshape(rows, cols_);
+    endInsertRows();
+  }
+}
+
+void GridModel::SetFixed(int fixed_rows, int fixed_cols) {
+  fixed_rows_ = std::max(fixed_rows, 0);
+  fixed_cols_ = std::max(fixed_cols, 0);
+  if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+}
+
+bool GridModel::SetCell(int row, int col, const QString& text) {
+  if (!Inside(row, col)) return false;
+  cells_[size_t(row) * cols_ + col] = text;
+  const QModelIndex at = index(row, col);
+  emit dataChanged(at, at, {Qt::DisplayRole});
+  return true;
+}
+
+QString GridModel::Cell(int row, int col) const {
+  if (!Inside(row, col)) return QString();
+  return cells_[size_t(row) * cols_ + col];
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !Inside(index.row(), index.column())) return QVariant();
+  const bool fixed = index.row() < fixed_rows_ || index.column() < fixed_cols_;
+  switch (role) {
+    case Qt::DisplayRole:
+      return cells_[size_t(index.row()) * cols_ + index.column()];
+    case Qt::BackgroundRole:
+      if (fixed) return QApplication::palette().button();
+      return QVariant();
+    default:
+      return QVariant();
+  }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  if (index.row() < fixed_rows_ || index.column() < fixed_cols_) return Qt::ItemIsEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+}  // namespace orvan

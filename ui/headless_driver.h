@@ -1,0 +1,31 @@
+// The headless driver: runs a program's windows from the command line,
+// without a display. Actions run in order in one process:
+//   --press CONTROL               a button of the main window
+//   --press WINDOW.CONTROL        a button of the newest open window of that name
+//   --type WINDOW.CONTROL=TEXT    types TEXT into a text box (CONTROL=TEXT: main window)
+//   --select WINDOW.CONTROL=ITEM  a list box item (its click runs), or an
+//                                 option button of a frame by caption or name
+// Each action runs to its end (modal dialogs included) before the next.
+// What the run prints is in headless_output.h; the exit status is 0 when no
+// message box was shown, 1 when one was, 2 for a bad action.
+#ifndef ORVAN_UI_HEADLESS_DRIVER_H_
+#define ORVAN_UI_HEADLESS_DRIVER_H_
+
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+
+namespace orvan {
+
+class Window;
+
+// Runs the actions against the open windows; main is the target of actions
+// that name no window. Stops at the first bad action (unknown action,
+// missing argument, unknown window or control, a control of the wrong
+// kind) and returns its error.
+Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions);
+
+}  // namespace orvan
+
+#endif  // ORVAN_UI_HEADLESS_DRIVER_H_

@@ -1,0 +1,316 @@
+#include "ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+#include "ui/application.h"
+#include "ui/headless_output.h"
+#include "ui/testing_windows.h"
+#include "ui/window_yield.h"
+
+namespace orvan {
+namespace {
+
+using testing_windows::FormDialog;
+using testing_windows::FormTest;
+using testing_windows::kTestWindow;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+  void TearDown() override {
+    Window::UnloadAll();
+    EXPECT_EQ(Window::OpenCount(), 0);
+  }
+};
+
+TEST_F(WindowTest, RendersEveryControlKindAtItsTableSize) {
+  FormTest* w = Window::Open<FormTest>();
+  ASSERT_NE(w, nullptr);
+  QPixmap shot = w->widget()->grab();
+  EXPECT_EQ(shot.width(), kTestWindow.width / 15);
+  EXPECT_EQ(shot.height(), kTestWindow.height / 15);
+  EXPECT_EQ(w->widget()->windowTitle().toStdString(), "テスト窓");
+
+  for (const ControlDef& def : kTestWindow.controls) {
+    SCOPED_TRACE(std::string(def.name));
+    QWidget* c = w->widget()->findChild<QWidget*>(QString::fromUtf8(def.name.data()));
+    if (def.kind == ControlKind::kTimer) {
+      EXPECT_EQ(c, nullptr);  // a timer is not drawn
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    const QPoint at = c->mapTo(w->widget(), QPoint(0, 0));
+    EXPECT_EQ(at, QPoint(def.left / 15, def.top / 15));
+    EXPECT_EQ(c->size(), QSize(def.width / 15, def.height / 15));
+  }
+  // Captions as the table gives them.
+  EXPECT_EQ(w->Text("Command1"), "計算");
+  EXPECT_EQ(w->Text("Text1"), "Text1");
+  EXPECT_EQ(w->Text("Text2"), "終了");
+  EXPECT_EQ(w->Text("Label1"), "抽出期間(例　200101->201401）から");
+  EXPECT_EQ(w->Text("Frame1"), "コース選択");
+  EXPECT_EQ(w->Text("Option2"), "ダート");
+
+  // The window font has the Japanese glyphs the captions need.
+  QFontMetrics metrics(QApplication::font());
+  for (char32_t ch : std::u32string_view(U"芝計算抽出期間終了")) {
+    EXPECT_TRUE(metrics.inFontUcs4(ch)) << uint32_t(ch);
+  }
+
+  w->Grid("Grid1").SetCols(3);
+  w->Grid("Grid1").SetText(0, 1, "前 1走");
+  w->Grid("Grid1").SetText(1, 0, "レコードスペック");
+  w->Grid("Grid1").SetText(1, 1, "SE");
+  w->List("List1").AddItem("1234567890EX.dat");
+  w->ProgressBar("ProgressBar1").SetMax(4);
+  w->ProgressBar("ProgressBar1").SetValue(3);
+  w->SetValue("Option1", true);
+  ASSERT_TRUE(w->widget()->grab().save("/tmp/orvan_ui_form_test.png"));
+}
+
+TEST_F(WindowTest, OptionButtonsFormOneExclusiveGroupPerFrameNoneSetAtFirst) {
+  FormTest* w = Window::Open<FormTest>();
+  for (const char* o : {"Option1", "Option2", "Option3", "Option4"}) EXPECT_FALSE(w->Value(o)) << o;
+
+  ASSERT_TRUE(w->Press("Option1").ok());
+  ASSERT_TRUE(w->Select("Frame2", "平地").ok());  // by caption
+  EXPECT_TRUE(w->Value("Option1"));
+  EXPECT_TRUE(w->Value("Option4"));
+
+  ASSERT_TRUE(w->Select("Frame1", "Option2").ok());  // by name
+  EXPECT_FALSE(w->Value("Option1"));
+  EXPECT_TRUE(w->Value("Option2"));
+  EXPECT_TRUE(w->Value("Option4"));  // the other frame is untouched
+
+  w->SetValue("Option2", false);  // none set again
+  EXPECT_FALSE(w->Value("Option1"));
+  EXPECT_FALSE(w->Value("Option2"));
+  EXPECT_FALSE(w->Select("Frame1", "障害").ok());  // an option of the other frame
+}
+
+TEST_F(WindowTest, ListBoxClickHandsTheItemTextToItsHandler) {
+  FormTest* w = Window::Open<FormTest>();
+  std::vector<std::string> clicked;
+  w->OnItemClick("List1", [&](const std::string& item) { clicked.push_back(item); });
+  w->List("List1").AddItem("1234567890EX.dat");
+  w->List("List1").AddItem("芝EX.dat");
+  EXPECT_EQ(w->List("List1").count(), 2);
+  EXPECT_EQ(w->List("List1").Item(1), "芝EX.dat");
+  EXPECT_EQ(w->List("List1").Item(2), "");
+
+  ASSERT_TRUE(w->Select("List1", "芝EX.dat").ok());
+  ASSERT_TRUE(w->Select("List1", "1234567890EX.dat").ok());
+  EXPECT_EQ(clicked, (std::vector<std::string>{"芝EX.dat", "1234567890EX.dat"}));
+  EXPECT_EQ(w->Text("List1"), "1234567890EX.dat");
+  EXPECT_FALSE(w->Select("List1", "none").ok());
+}
+
+TEST_F(WindowTest, GridKeepsRemainingCellsAndRefusesWritesOutsideIt) {
+  FormTest* w = Window::Open<FormTest>();
+  GridControl g = w->Grid("Grid1");
+  EXPECT_EQ(g.rows(), 2);
+  EXPECT_EQ(g.cols(), 2);
+  EXPECT_EQ(g.fixed_rows(), 1);
+  EXPECT_EQ(g.fixed_cols(), 1);
+
+  g.SetRows(129);
+  g.SetCols(11);
+  ASSERT_TRUE(g.SetText(0, 10, "前 10走"));
+  ASSERT_TRUE(g.SetText(128, 0, "取引価格（円）"));
+  ASSERT_TRUE(g.SetText(5, 3, "  x  "));  // blanks are kept
+  ASSERT_TRUE(g.SetColWidth(0, 2000));
+  ASSERT_TRUE(g.SetColWidth(3, 1500));
+
+  g.SetCols(4);  // fewer columns: those beyond go, the rest keep texts and widths
+  EXPECT_EQ(g.Text(0, 10), "");
+  EXPECT_EQ(g.Text(128, 0), "取引価格（円）");
+  EXPECT_EQ(g.Text(5, 3), "  x  ");
+  EXPECT_EQ(g.ColWidth(0), 2000 / 15 * 15);
+  EXPECT_EQ(g.ColWidth(3), 1500);
+
+  EXPECT_FALSE(g.SetText(129, 0, "x"));
+  EXPECT_FALSE(g.SetText(0, 4, "x"));
+  EXPECT_FALSE(g.SetText(-1, 0, "x"));
+  EXPECT_FALSE(g.SetColWidth(4, 1500));
+  g.SetCols(11);  // columns come back empty
+  EXPECT_EQ(g.Text(0, 10), "");
+}
+
+TEST_F(WindowTest, ProgressBarKeepsValueWithinMinAndMax) {
+  FormTest* w = Window::Open<FormTest>();
+  ProgressBarControl bar = w->ProgressBar("ProgressBar1");
+  EXPECT_EQ(bar.max(), 100);
+  bar.SetMax(345);
+  bar.SetMin(0);
+  bar.SetValue(0);
+  bar.SetValue(12);
+  EXPECT_EQ(bar.value(), 12);
+  bar.SetValue(400);
+  EXPECT_EQ(bar.value(), 345);
+  bar.SetMax(10);
+  EXPECT_EQ(bar.value(), 10);
+  bar.SetValue(-3);
+  EXPECT_EQ(bar.value(), 0);
+}
+
+TEST_F(WindowTest, TextBoxChangesByCodeAreReportedTypedTextAndCaptionsAreNot) {
+  HeadlessCapture capture;
+  FormTest* w = Window::Open<FormTest>();
+  w->SetText("Text1", "RA 終わり  5");
+  w->SetText("Text2", "終了");
+  w->SetText("Text1", "RA 終わり  5");  // every setting is a change to report
+  w->SetText("Label1", "12 / 345");
+  w->SetText("Command1", "再計算");
+  ASSERT_TRUE(w->Type("Text1", "202001").ok());
+  EXPECT_EQ(w->Text("Text1"), "202001");
+  EXPECT_EQ(w->Text("Label1"), "12 / 345");
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"FormTest.Text1: RA 終わり  5", "FormTest.Text2: 終了",
+                                      "FormTest.Text1: RA 終わり  5"}));
+}
+
+TEST_F(WindowTest, ModalDialogWithTenMillisecondTimerClosesItselfAndHandsBackItsResult) {
+  HeadlessCapture capture;  // acknowledges the dialog's message box
+  FormTest* owner = Window::Open<FormTest>();
+  EXPECT_EQ(owner->ShowModal<FormDialog>(), 7);
+  EXPECT_EQ(Window::FindOpen("FormDialog"), nullptr);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"MessageBox: 閉じる"}));
+  EXPECT_EQ(MessageBoxCount(), 1);
+}
+
+class LoadProbe : public Window {
+ public:
+  LoadProbe(bool refuse, std::vector<std::string>* log)
+      : Window(kTestWindow), refuse_(refuse), log_(log) {}
+
+ protected:
+  Status Load() override {
+    log_->push_back(widget()->isVisible() ? "load while shown" : "load before shown");
+    if (refuse_) return Status::NotFound("/data/KETTONUM20200101.dat", "missing");
+    return Status::OK();
+  }
+
+ private:
+  bool refuse_;
+  std::vector<std::string>* log_;
+};
+
+TEST_F(WindowTest, LoadRunsBeforeTheWindowIsShownAndCanRefuseWithAMessage) {
+  HeadlessCapture capture;
+  std::vector<std::string> log;
+  Window* w = Window::Open<LoadProbe>(false, &log);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->widget()->isVisible());
+  EXPECT_EQ(Window::Open<LoadProbe>(true, &log), nullptr);
+  EXPECT_EQ(Window::OpenCount(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"load before shown", "load before shown"}));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"MessageBox: /data/KETTONUM20200101.dat: missing"}));
+}
+
+TEST_F(WindowTest, SeveralWindowsOfOneKindTheNewestIsFound) {
+  FormTest* a = Window::Open<FormTest>();
+  FormTest* b = Window::Open<FormTest>();
+  EXPECT_EQ(Window::OpenCount(), 2);
+  EXPECT_EQ(Window::FindOpen("FormTest"), b);
+  b->Unload();
+  EXPECT_EQ(Window::FindOpen("FormTest"), a);
+  EXPECT_FALSE(Window::IsOpen(b));
+  a->SetText("Text1", "still here");
+  EXPECT_EQ(a->Text("Text1"), "still here");
+}
+
+// Two windows, each with a step button. Step A yields until the click on B
+// (posted from a timer) has come and gone; B must not start meanwhile.
+TEST_F(WindowTest, GuardRefusesASecondStepWhileAYieldingStepRunsAndLetsItStartAfterwards) {
+  FormTest* a = Window::Open<FormTest>();
+  FormTest* b = Window::Open<FormTest>();
+  int b_runs = 0;
+  bool b_clicked = false;
+  bool plain_click_ran = false;
+  int yields = 0;
+  b->OnStep("Command1", [&](const YieldFn&) { ++b_runs; });
+  a->OnClick("Option1", [&] { plain_click_ran = true; });  // not a step: runs during a yield
+  a->OnStep("Command1", [&](const YieldFn& yield) {
+    EXPECT_TRUE(StepGuard::Busy());
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(b->Press("Command1").ok());
+      EXPECT_TRUE(a->Press("Command1").ok());  // itself, too
+      EXPECT_TRUE(a->Press("Option1").ok());
+      b_clicked = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!b_clicked && std::chrono::steady_clock::now() < give_up) {
+      yield();
+      ++yields;
+    }
+  });
+  ASSERT_TRUE(a->Press("Command1").ok());
+  EXPECT_TRUE(b_clicked);
+  EXPECT_TRUE(plain_click_ran);
+  EXPECT_EQ(b_runs, 0);
+  EXPECT_FALSE(StepGuard::Busy());
+  // Throttled: many yields, few event passes; at least the loop spun.
+  EXPECT_GT(yields, 0);
+
+  ASSERT_TRUE(b->Press("Command1").ok());
+  EXPECT_EQ(b_runs, 1);
+}
+
+// The user closes a window while its own step yields: the step goes on to
+// its end on the closed window, which is destroyed only afterwards.
+TEST_F(WindowTest, WindowClosedDuringItsYieldingStepLivesUntilTheStepEnds) {
+  HeadlessCapture capture;
+  FormTest* a = Window::Open<FormTest>();
+  bool closed = false;
+  a->OnStep("Command1", [&](const YieldFn& yield) {
+    QTimer::singleShot(0, [&] {
+      a->widget()->close();  // the close box
+      closed = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < give_up) yield();
+    EXPECT_FALSE(Window::IsOpen(a));
+    a->SetText("Text1", "終わり");  // the window object is still there
+  });
+  ASSERT_TRUE(a->Press("Command1").ok());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Window::OpenCount(), 0);
+  Window::DestroyUnloaded();
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"FormTest.Text1: 終わり"}));
+}
+
+TEST_F(WindowTest, TimerTicksAtItsIntervalAndNeverInsideItsOwnHandler) {
+  FormTest* w = Window::Open<FormTest>();
+  TimerControl t = w->Timer("Timer1");
+  EXPECT_TRUE(t.enabled());
+  EXPECT_EQ(t.interval(), 0);
+  int ticks = 0, depth = 0, max_depth = 0;
+  w->OnTimer("Timer1", [&] {
+    ++ticks;
+    max_depth = std::max(max_depth, ++depth);
+    // The handler itself gives the loop turns for a while.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    while (std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
+    --depth;
+    if (ticks == 3) w->Timer("Timer1").SetEnabled(false);
+  });
+  t.SetInterval(1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (t.enabled() && std::chrono::steady_clock::now() < give_up) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(max_depth, 1);
+}
+
+}  // namespace
+}  // namespace orvan
