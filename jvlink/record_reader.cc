@@ -1,0 +1,73 @@
+#include "jvlink/record_reader.h"
+
+#include <cstring>
+
+namespace orvan {
+
+Status RecordReader::Open(FileSystem* fs, const std::string& path) {
+  Close();
+  Status s = fs->Open(path, OpenMode::kRead, &file_);
+  if (!s.ok()) {
+    file_.reset();
+    return s;
+  }
+  if (buf_.size() < kChunkSize) buf_.resize(kChunkSize);
+  return Status::OK();
+}
+
+void RecordReader::Close() {
+  if (file_ != nullptr) file_->Close();
+  file_.reset();
+  begin_ = end_ = 0;
+  offset_ = 0;
+  eof_ = false;
+}
+
+// Moves the unread tail to the front and reads behind it; a record longer
+// than the buffer doubles it.
+Status RecordReader::Fill() {
+  if (begin_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  size_t got = 0;
+  Status s = file_->ReadAt(offset_, buf_.size() - end_, buf_.data() + end_, &got);
+  if (!s.ok()) return s;
+  offset_ += got;
+  end_ += got;
+  if (got == 0) eof_ = true;
+  return Status::OK();
+}
+
+Status RecordReader::Next(std::string_view* record, bool* got) {
+  *got = false;
+  *record = {};
+  if (file_ == nullptr) return Status::InvalidArgument("record reader not open");
+  size_t scanned = begin_;  // bytes before this hold no LF
+  for (;;) {
+    const char* base = buf_.data();
+    const void* lf = std::memchr(base + scanned, '\n', end_ - scanned);
+    if (lf != nullptr) {
+      size_t stop = static_cast<size_t>(static_cast<const char*>(lf) - base) + 1;
+      *record = std::string_view(base + begin_, stop - begin_);
+      begin_ = stop;
+      *got = true;
+      return Status::OK();
+    }
+    if (eof_) {
+      if (end_ == begin_) return Status::OK();
+      *record = std::string_view(base + begin_, end_ - begin_);
+      begin_ = end_;
+      *got = true;
+      return Status::OK();
+    }
+    size_t unread_scanned = end_ - begin_;
+    Status s = Fill();
+    if (!s.ok()) return s;
+    scanned = begin_ + unread_scanned;
+  }
+}
+
+}  // namespace orvan

@@ -1,0 +1,42 @@
+// RecordReader: hands out the records of a JV-Data file one by one. A
+// record is every byte up to and including the next LF (records end with
+// CR LF); a last record without a line end is handed out as it stands.
+// The file is read in large chunks, so a record costs no system call.
+#ifndef ORVAN_JVLINK_RECORD_READER_H_
+#define ORVAN_JVLINK_RECORD_READER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "common/status.h"
+
+namespace orvan {
+
+class RecordReader {
+ public:
+  static constexpr size_t kChunkSize = 4 << 20;
+
+  Status Open(FileSystem* fs, const std::string& path);
+  // *got is false at the end of the file. *record stays valid until the
+  // next call of Next, Open or Close.
+  Status Next(std::string_view* record, bool* got);
+  void Close();
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  Status Fill();
+
+  std::unique_ptr<File> file_;
+  std::string buf_;
+  size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
+  size_t end_ = 0;
+  uint64_t offset_ = 0;  // file offset of the next read
+  bool eof_ = false;
+};
+
+}  // namespace orvan
+
+#endif  // ORVAN_JVLINK_RECORD_READER_H_
