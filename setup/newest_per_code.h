@@ -1,0 +1,83 @@
+// KeepNewestPerCode: the cleaning rule of the people masters (jockeys,
+// trainers, breeders, owners) that keeps the newest record of each code.
+//
+// Key i is the code (code_width bytes at offset 11) followed by the make date
+// (8 bytes at offset 3, yyyymmdd); the keys are sorted with
+// SortKeysDescending and walked first-record-per-run, neighbours compared on
+// their first compare_length bytes only. With compare_length = code_width
+// that is the newest make date of each code; with a shorter length, codes
+// that agree in their first bytes are one code, and the greatest code of
+// them (then its newest date) is chosen. The filter is applied to the chosen
+// record only: a chosen record that fails it leaves its code out, even when
+// an older record would pass. Kept records come out in descending code order.
+#ifndef ORVAN_SETUP_NEWEST_PER_CODE_H_
+#define ORVAN_SETUP_NEWEST_PER_CODE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_system.h"
+#include "common/record_file.h"
+#include "common/sort_keys.h"
+#include "common/step_failures.h"
+
+namespace orvan {
+
+inline constexpr int32_t kPeopleCodeOffset = 11;
+
+struct NewestPerCodeRule {
+  int32_t record_length;
+  size_t code_width;      // w: the code at offset 11
+  size_t compare_length;  // L <= w: the bytes of the key a run is told by
+  // The step's filter on the chosen record; nullptr passes every record.
+  bool (*filter)(std::string_view record);
+};
+
+// The filter of the jockey and trainer masters: data category "1" or "2".
+bool DataCategoryOneOrTwo(std::string_view record);
+
+// The key array of a raw file: code then make date, record number i at i.
+KeyArray NewestPerCodeKeys(const RecordFileView& raw, size_t code_width);
+
+// The records KeepNewestPerCode writes, in cleaned-file order: views into
+// raw, valid while raw lives.
+std::vector<std::string_view> KeepNewestPerCode(const RecordFileView& raw,
+                                                const NewestPerCodeRule& rule);
+
+// A cleaned people master: the raw file as loaded and the kept records.
+struct CleanedMaster {
+  RecordFileView raw;
+  std::vector<std::string_view> records;  // views into raw
+};
+
+// Called for each kept record as it is written to the cleaned file, while
+// its bytes are at hand, so a step can build its statistics in the same walk.
+using KeptRecordFn = std::function<void(std::string_view record)>;
+
+// The cleaning pass of one master: loads raw_path whole (a missing file is
+// created empty, the random-access rule), keeps the newest record per code,
+// and writes cleaned_path anew with exactly those records (emptied first, so
+// no record of an earlier run survives behind them), calling each(record)
+// for every one of them in order. *raw_count := the raw record count.
+// Returns false, with the failure noted and nothing written, when the raw
+// file cannot be read: the earlier outputs are then left as they were rather
+// than rebuilt from nothing. A failed write of the cleaned file is noted;
+// *out still holds the records that belong there.
+bool CleanNewestPerCode(FileSystem* fs, const std::string& raw_path,
+                        const std::string& cleaned_path, const NewestPerCodeRule& rule,
+                        CleanedMaster* out, int32_t* raw_count, StepFailures* failures,
+                        const KeptRecordFn& each = {});
+
+// Writes path anew: the given records one after another, in one pass,
+// calling each(record) after each one. each is called for every record even
+// when the file cannot be opened (the failure is returned).
+Status WriteRecordsAnew(FileSystem* fs, const std::string& path,
+                        const std::vector<std::string_view>& records,
+                        const KeptRecordFn& each = {});
+
+}  // namespace orvan
+
+#endif  // ORVAN_SETUP_NEWEST_PER_CODE_H_
