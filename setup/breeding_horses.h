@@ -1,0 +1,80 @@
+// The breeding-horse step (button "HN（繁殖）", Command7) and the female-line
+// table.
+//
+// 1. HN20200101.dat is cleaned into the master HN20200101NEW.dat: the raw
+//    records sorted by breeding number (SortKeysAscending), the first record
+//    of each run of equal numbers kept when its data category is "1" or "2".
+// 2. Every mare of the master (sex code "2") is a row of the
+//    FemaleLineTable, in master order. Level 0 is the mare, level L her L-th
+//    dam up to level 12. A level whose number belongs to a row takes that
+//    row's six columns; the first level whose number belongs to no row keeps
+//    the number alone and every level above it is empty. Level 12 never has
+//    more than its number.
+// 3. FL20200101.dat: per row, 13 FemaleLineEntry lines (levels 0 to 12), each
+//    the six columns as quoted texts: breeding number, name, birth year,
+//    birthplace, sire's and dam's breeding numbers. Cells keep their field
+//    bytes as read, blanks included; an empty cell is "".
+//
+// The completion text is "HN 終わり", N (the master's record count) as the
+// completion texts write counts, a blank and the number of mares.
+#ifndef ORVAN_SETUP_BREEDING_HORSES_H_
+#define ORVAN_SETUP_BREEDING_HORSES_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_system.h"
+#include "common/status.h"
+#include "common/step.h"
+
+namespace orvan {
+
+inline constexpr int kFemaleLineLevels = 13;  // the mare and her 12 dams
+inline constexpr int kFemaleLineColumns = 6;
+
+// One line of FL20200101.dat: the six cells of one level of one row.
+struct FemaleLineEntry {
+  std::array<std::string_view, kFemaleLineColumns> cells;
+};
+
+// Appends the entry as one comma-separated text line (six quoted items).
+void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out);
+
+class FemaleLineTable {
+ public:
+  // mares: the rows, breeding-horse records in master order. The records
+  // must outlive the table. A number is found in the first row bearing it.
+  explicit FemaleLineTable(std::vector<std::string_view> mares);
+
+  int32_t row_count() const { return static_cast<int32_t>(mares_.size()); }
+  // Level 0..12 of row m (0-based); views into the mares' records.
+  FemaleLineEntry Entry(int32_t m, int level) const;
+  // The 13 lines of row m, levels 0 to 12.
+  void AppendRowLines(int32_t m, std::string* out) const;
+
+ private:
+  // rows[L] is the row found at level L (rows[0] = m), or -1 from the first
+  // level not found on.
+  void Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* rows) const;
+  FemaleLineEntry EntryOf(const std::array<int32_t, kFemaleLineLevels>& rows, int level) const;
+
+  std::vector<std::string_view> mares_;
+  std::vector<int32_t> dam_row_;  // row of each mare's dam number, -1 if none
+};
+
+// Writes FL20200101.dat's content for every row of the table to path
+// (emptied first). Rows are formatted by up to `threads` workers (0 = the
+// hardware's) in slices and written in row order.
+Status WriteFemaleLineFile(FileSystem* fs, const std::string& path, const FemaleLineTable& table,
+                           int threads = 0);
+
+// *record_count := N, the master's record count (the raw count while the
+// master is built).
+StepResult BreedingHorseStep(const StepContext& ctx, int32_t* record_count);
+
+}  // namespace orvan
+
+#endif  // ORVAN_SETUP_BREEDING_HORSES_H_
