@@ -1,0 +1,231 @@
+#include "download/download_step.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "common/buffered_writer.h"
+#include "records/record_parser.h"
+
+namespace orvan {
+namespace {
+
+std::string WithCode(std::string_view text, int32_t code) {
+  return std::string(text) + std::to_string(code);
+}
+
+// True when every field is stored with the width it is cut with. The stored
+// record is then the received one cut or blank-padded to the record length
+// (what the appender does), so the field-by-field copy can be skipped.
+constexpr bool StoredAsReceived(const RecordLayout& layout) {
+  for (const FieldSpec& f : layout.fields) {
+    if (f.cut_width != f.stored_width) return false;
+  }
+  return layout.received_length == layout.stored_length;
+}
+
+constexpr std::array<bool, kRawRecordFileCount> kStoredAsReceived = [] {
+  std::array<bool, kRawRecordFileCount> a{};
+  for (size_t i = 0; i < kRawRecordFiles.size(); ++i) {
+    a[i] = StoredAsReceived(LayoutOf(kRawRecordFiles[i].type));
+  }
+  return a;
+}();
+static_assert(kStoredAsReceived[0] && kStoredAsReceived[1] && !kStoredAsReceived[4]);
+
+// One run of the step, from the deletions to SessionClose.
+class SetupDownload {
+ public:
+  SetupDownload(const DataDir& dir, JVLink* jvlink, DownloadState* state, size_t buffer_size)
+      : dir_(dir), fs_(dir.fs()), jv_(jvlink), state_(state), buffer_size_(buffer_size) {}
+
+  StepResult Run(const ShowProgressDialogFn& show_progress);
+
+ private:
+  void EmptyFiles();
+  // False when the session is not to be read (failure, nothing to read,
+  // cancel).
+  bool Open(const ShowProgressDialogFn& show_progress);
+  int32_t CallJVOpen();
+  // Opens the raw files, reads every record, closes the files.
+  void ReadAll();
+  // Stores one record; false when a file failed.
+  bool Store(std::string_view record);
+  bool StoreMarketSale(std::string_view record);
+  void CloseFiles();
+
+  const DataDir& dir_;
+  FileSystem* const fs_;
+  JVLink* const jv_;
+  DownloadState* const state_;
+  const size_t buffer_size_;
+  StepFailures failures_;
+  std::vector<std::string> messages_;
+
+  int32_t read_count_ = 0;
+  std::string last_file_timestamp_;
+  std::array<std::unique_ptr<RecordAppender>, kRawRecordFileCount> files_;
+  std::array<bool, kRawRecordFileCount> noted_{};  // a failure already counted
+  std::unique_ptr<BufferedWriter> market_sales_;
+  bool market_sales_noted_ = false;
+  std::string stored_;
+};
+
+StepResult SetupDownload::Run(const ShowProgressDialogFn& show_progress) {
+  bool folders_ok = false;
+  StepResult checked = CheckStepFolders(dir_, {}, &folders_ok);
+  if (!folders_ok) return checked;
+
+  EmptyFiles();
+  const int32_t init = jv_->JVInit(kSoftwareId);
+  if (init != 0) messages_.push_back(WithCode(download_text::kJVInitError, init));
+  if (Open(show_progress)) ReadAll();
+  jv_->SessionClose();
+
+  StepResult result = FinishStep(failures_, std::string(download_text::kDone));
+  messages_.insert(messages_.end(), result.messages.begin(), result.messages.end());
+  result.messages = std::move(messages_);
+  return result;
+}
+
+void SetupDownload::EmptyFiles() {
+  // A file that cannot be deleted keeps its records; the new ones follow
+  // them (the counters start at the records it holds).
+  for (const RawRecordFileDef& def : kRawRecordFiles) {
+    failures_.Note(RemoveFileIfExists(fs_, dir_.Path(def.path)));
+  }
+  std::unique_ptr<File> hs;
+  Status s = fs_->Open(dir_.Path(kMarketSaleFile), OpenMode::kTruncate, &hs);
+  if (s.ok()) s = hs->Close();
+  failures_.Note(s);
+}
+
+int32_t SetupDownload::CallJVOpen() {
+  return jv_->JVOpen(kSetupDataKinds, kSetupFromTime, kSetupOption, &read_count_,
+                     &state_->download_count, &last_file_timestamp_);
+}
+
+bool SetupDownload::Open(const ShowProgressDialogFn& show_progress) {
+  const int32_t rc = CallJVOpen();
+  if (rc < 0) {
+    messages_.push_back(WithCode(download_text::kJVOpenError, rc));
+    return false;
+  }
+  if (read_count_ == 0) {
+    messages_.emplace_back(download_text::kNoData);
+    return false;
+  }
+  if (state_->download_count != 0) {
+    state_->dialog_result = kDialogCompleted;
+    if (show_progress) show_progress(&messages_);
+    if (state_->dialog_result == kDialogCancelled) return false;
+  }
+  return true;
+}
+
+void SetupDownload::ReadAll() {
+  bool ok = true;
+  for (size_t i = 0; i < kRawRecordFiles.size() && ok; ++i) {
+    const RawRecordFileDef& def = kRawRecordFiles[i];
+    ok = failures_.Note(RecordAppender::Open(
+        fs_, dir_.Path(def.path), LayoutOf(def.type).stored_length, &files_[i], buffer_size_));
+    if (ok) state_->record_counters[i] = static_cast<int32_t>(files_[i]->count());
+  }
+
+  if (ok && read_count_ > 0) {
+    std::string buffer(static_cast<size_t>(kJVReadBufferSize), '\0');
+    std::string file_name;
+    for (;;) {
+      // The size goes in as the buffer's size on every call; JVRead gives
+      // back the record's length in it.
+      int32_t size = kJVReadBufferSize;
+      const int32_t r = jv_->JVRead(&buffer, &size, &file_name);
+      if (r > 0) {
+        if (!Store(buffer)) break;
+      } else if (r == kJVReadFileSwitch) {
+        continue;
+      } else if (r == kJVReadEnd) {
+        break;
+      } else if (r == kJVReadDamagedFile) {
+        jv_->DeleteDownloadedFile(file_name);
+        jv_->SessionClose();
+        const int32_t rc = CallJVOpen();
+        if (rc < 0) {
+          messages_.push_back(WithCode(download_text::kJVOpenError, rc));
+          break;
+        }
+      } else {
+        messages_.push_back(WithCode(download_text::kJVReadError, r));
+        break;
+      }
+    }
+  }
+  CloseFiles();
+}
+
+bool SetupDownload::Store(std::string_view record) {
+  const int i = RawRecordFileIndex(record);
+  if (i < 0) {
+    if (record.substr(0, 2) == kMarketSaleTypeId) return StoreMarketSale(record);
+    return true;  // a type the download drops
+  }
+  RecordAppender& file = *files_[static_cast<size_t>(i)];
+  Status s;
+  if (kStoredAsReceived[static_cast<size_t>(i)]) {
+    s = file.Append(record.substr(0, std::min(record.size(), file.record_length())));
+  } else {
+    StoreRecord(LayoutOf(kRawRecordFiles[static_cast<size_t>(i)].type), record, &stored_);
+    s = file.Append(stored_);
+  }
+  state_->record_counters[static_cast<size_t>(i)] = static_cast<int32_t>(file.count());
+  if (s.ok()) return true;
+  noted_[static_cast<size_t>(i)] = true;
+  failures_.Note(s);
+  return false;
+}
+
+bool SetupDownload::StoreMarketSale(std::string_view record) {
+  if (market_sales_ == nullptr) {
+    // Opened at the first market-sale record and kept open to the end.
+    Status s = BufferedWriter::Open(fs_, dir_.Path(kMarketSaleFile), OpenMode::kAppend,
+                                    &market_sales_, buffer_size_);
+    if (!s.ok()) {
+      market_sales_noted_ = true;
+      failures_.Note(s);
+      return false;
+    }
+  }
+  // The record's own CR LF ends the line.
+  market_sales_->Write(record);
+  if (market_sales_->status().ok()) return true;
+  market_sales_noted_ = true;
+  failures_.Note(market_sales_->status());
+  return false;
+}
+
+void SetupDownload::CloseFiles() {
+  if (market_sales_ != nullptr) {
+    Status s = market_sales_->Close();
+    if (!market_sales_noted_) failures_.Note(s);
+    market_sales_.reset();
+  }
+  for (size_t k = files_.size(); k-- > 0;) {
+    if (files_[k] == nullptr) continue;
+    Status s = files_[k]->Close();
+    if (!noted_[k]) failures_.Note(s);
+    // Only what reached the file counts.
+    state_->record_counters[k] = static_cast<int32_t>(files_[k]->count());
+    files_[k].reset();
+  }
+}
+
+}  // namespace
+
+StepResult DownloadStep(const DataDir& dir, JVLink* jvlink, DownloadState* state,
+                        const ShowProgressDialogFn& show_progress, size_t write_buffer_size) {
+  SetupDownload run(dir, jvlink, state, write_buffer_size);
+  return run.Run(show_progress);
+}
+
+}  // namespace orvan
