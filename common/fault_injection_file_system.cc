@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/load_buffer.h"
+
 namespace orvan {
 namespace {
 
@@ -108,6 +110,12 @@ Status FaultInjectionFileSystem::ReadFile(const std::string& path, std::string* 
   contents->clear();
   Status s = Step("readfile", path);
   return s.ok() ? base_->ReadFile(path, contents) : s;
+}
+
+Status FaultInjectionFileSystem::ReadFileInto(const std::string& path, LoadBuffer* buffer) {
+  buffer->Clear();
+  Status s = Step("readfile", path);
+  return s.ok() ? base_->ReadFileInto(path, buffer) : s;
 }
 
 Status FaultInjectionFileSystem::Delete(const std::string& path) {

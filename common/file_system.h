@@ -16,6 +16,8 @@
 
 namespace orvan {
 
+class LoadBuffer;  // common/load_buffer.h
+
 enum class OpenMode {
   kRead,       // must exist; read only
   kReadWrite,  // created empty when missing (random-access open)
@@ -47,6 +49,10 @@ class FileSystem {
   virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Whole file into memory in large reads (one call per few MiB, not per record).
   virtual Status ReadFile(const std::string& path, std::string* contents) = 0;
+  // The same into a LoadBuffer, which is not zero-filled first; a large file
+  // is read by a few threads at once. The default reads through Open(kRead)
+  // and the File's Size and ReadAt on one thread (load_buffer.cc).
+  virtual Status ReadFileInto(const std::string& path, LoadBuffer* buffer);
   virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;

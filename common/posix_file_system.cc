@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/file_system.h"
+#include "common/load_buffer.h"
 
 namespace orvan {
 namespace {
@@ -189,6 +190,19 @@ class PosixFileSystem : public FileSystem {
       return Status::IOError(path, err);
     }
     return Status::OK();
+  }
+
+  Status ReadFileInto(const std::string& path, LoadBuffer* buffer) override {
+    buffer->Clear();
+    int fd;
+    Status s = OpenFd(path, O_RDONLY, &fd);
+    if (!s.ok()) return s;
+    PosixFile file(fd, path);
+    s = ReadWholeFile(&file, buffer, 0);  // pread: safe from several threads
+    Status c = file.Close();
+    if (s.ok() && !c.ok()) s = c;
+    if (!s.ok()) buffer->Clear();
+    return s;
   }
 
   Status Delete(const std::string& path) override {

@@ -116,13 +116,13 @@ Status RecordFile::Close() { return file_->Close(); }
 
 Status RecordFileView::Load(FileSystem* fs, const std::string& path, size_t record_length,
                             Missing missing) {
-  data_.clear();
+  data_.Clear();
   padded_last_.clear();
   count_ = 0;
   record_length_ = record_length;
   blanks_.assign(record_length, ' ');
   if (record_length == 0) return Status::InvalidArgument(path + ": record length 0");
-  Status s = fs->ReadFile(path, &data_);
+  Status s = fs->ReadFileInto(path, &data_);
   if (s.IsNotFound() && missing == Missing::kCreateEmpty) {
     std::unique_ptr<File> f;
     s = fs->Open(path, OpenMode::kReadWrite, &f);
@@ -130,9 +130,10 @@ Status RecordFileView::Load(FileSystem* fs, const std::string& path, size_t reco
     return s;
   }
   if (!s.ok()) return s;
-  count_ = RecordCountOf(data_.size(), record_length);
-  if (data_.size() % record_length != 0) {
-    padded_last_ = data_.substr(data_.size() - data_.size() % record_length);
+  const size_t size = data_.size();
+  count_ = RecordCountOf(size, record_length);
+  if (size % record_length != 0) {
+    padded_last_.assign(data_.data() + (size - size % record_length), size % record_length);
     padded_last_.resize(record_length, ' ');
   }
   return Status::OK();
@@ -143,7 +144,7 @@ std::string_view RecordFileView::record(int64_t n) const {
   if (n < 1) return blanks_;
   const uint64_t index = static_cast<uint64_t>(n - 1);
   const uint64_t full = data_.size() / record_length_;
-  if (index < full) return std::string_view(data_).substr(index * record_length_, record_length_);
+  if (index < full) return std::string_view(data_.data() + index * record_length_, record_length_);
   if (index == full && !padded_last_.empty()) return padded_last_;
   return blanks_;
 }

@@ -11,7 +11,8 @@
 //   end and the record is filled with blanks, so it reads as it did before.
 //
 // RecordFile is the random-access handle; RecordFileView loads a whole file
-// in large reads for steps that walk it sequentially.
+// in large reads (FileSystem::ReadFileInto: no zero-fill, huge pages, a few
+// threads for a large file) for steps that walk it or pick records from it.
 #ifndef ORVAN_COMMON_RECORD_FILE_H_
 #define ORVAN_COMMON_RECORD_FILE_H_
 
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "common/file_system.h"
+#include "common/load_buffer.h"
 #include "common/status.h"
 
 namespace orvan {
@@ -67,8 +69,8 @@ class RecordFileView {
 
   RecordFileView() = default;
 
-  // Reads path in large reads. A missing file is created empty (random-access
-  // open) unless missing == kNotFound, which returns the NotFound status.
+  // Reads path in large reads, as one file-system operation. A missing file is created empty
+  // (random-access open) unless missing == kNotFound, which returns the NotFound status.
   Status Load(FileSystem* fs, const std::string& path, size_t record_length,
               Missing missing = Missing::kCreateEmpty);
 
@@ -78,10 +80,10 @@ class RecordFileView {
   // blanks beyond the end. Valid while this view lives and is not reloaded.
   std::string_view record(int64_t n) const;
   // The file's bytes as read.
-  std::string_view data() const { return data_; }
+  std::string_view data() const { return data_.view(); }
 
  private:
-  std::string data_;
+  LoadBuffer data_;
   std::string padded_last_;  // the partial last record, blank-padded
   std::string blanks_;       // one record of blanks
   size_t record_length_ = 0;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/fault_injection_file_system.h"
 
@@ -230,6 +232,98 @@ TEST_F(RecordFileTest, ViewLoadsInOneOperation) {
   Status s = view.Load(&counting, P("big.dat"), 1272);
   EXPECT_EQ(s.os_error(), EIO);
   EXPECT_EQ(view.count(), 0);
+}
+
+TEST_F(RecordFileTest, ViewOfShortAndPartialFiles) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int64_t count;
+    std::vector<std::string> records;  // record(1), record(2), ...
+  };
+  const Case kCases[] = {
+      {"empty", "", 0, {"    "}},
+      {"less than half a record", "A", 0, {"A   ", "    "}},
+      {"exactly half a record", "AB", 0, {"AB  ", "    "}},
+      {"whole records", "AAAABBBB", 2, {"AAAA", "BBBB", "    "}},
+      {"2.5 records", "AAAABBBBCC", 2, {"AAAA", "BBBB", "CC  ", "    "}},
+      {"3.75 records", "AAAABBBBCCCCDDD", 4, {"AAAA", "BBBB", "CCCC", "DDD ", "    "}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Put("p.dat", c.bytes);
+    RecordFileView view;
+    ASSERT_TRUE(view.Load(fs_, P("p.dat"), 4).ok());
+    EXPECT_EQ(view.count(), c.count);
+    EXPECT_EQ(view.data(), c.bytes);
+    for (size_t n = 0; n < c.records.size(); ++n) {
+      EXPECT_EQ(view.record(static_cast<int64_t>(n + 1)), c.records[n]) << n + 1;
+    }
+  }
+}
+
+// A file of several read chunks, read by several threads: every byte where
+// it belongs, the partial last record padded, and a reload drops the earlier
+// file entirely.
+TEST_F(RecordFileTest, ViewOfALargeFile) {
+  constexpr size_t kLength = 251;
+  constexpr int64_t kWhole = 160000;  // about 40 MB
+  std::string bytes(kLength * kWhole + 100, ' ');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 131 + i / 4099) % 251);
+  Put("HN.dat", bytes);
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(fs_, P("HN.dat"), kLength).ok());
+  EXPECT_EQ(view.count(), kWhole);
+  ASSERT_EQ(view.data().size(), bytes.size());
+  EXPECT_TRUE(view.data() == bytes);
+  for (int64_t n : {int64_t{1}, int64_t{2}, kWhole / 2, kWhole}) {
+    EXPECT_EQ(view.record(n), std::string_view(bytes).substr((n - 1) * kLength, kLength)) << n;
+  }
+  EXPECT_EQ(view.record(kWhole + 1),
+            bytes.substr(kWhole * kLength) + std::string(kLength - 100, ' '));
+
+  Put("small.dat", "AAAAB");
+  ASSERT_TRUE(view.Load(fs_, P("small.dat"), 4).ok());
+  EXPECT_EQ(view.count(), 1);
+  EXPECT_EQ(view.data(), "AAAAB");
+  EXPECT_EQ(view.record(2), "B   ");
+  EXPECT_EQ(view.record(3), "    ");
+}
+
+TEST_F(RecordFileTest, ViewLoadFailures) {
+  Put("g.dat", "AAAABBBBCC");
+  FaultInjectionFileSystem faulty(fs_);
+  RecordFileView view;
+  ASSERT_TRUE(view.Load(&faulty, P("g.dat"), 4).ok());
+  ASSERT_EQ(view.count(), 2);
+
+  // A failed read leaves an empty view, not the file loaded before.
+  faulty.Reset();
+  faulty.FailAt(1, EIO);
+  Status s = view.Load(&faulty, P("g.dat"), 4);
+  EXPECT_EQ(s.os_error(), EIO);
+  EXPECT_EQ(s.file(), P("g.dat"));
+  EXPECT_EQ(faulty.last_injected(), "readfile " + P("g.dat"));
+  EXPECT_EQ(view.count(), 0);
+  EXPECT_EQ(view.data(), "");
+  EXPECT_EQ(view.record(1), "    ");
+
+  // A missing file whose creation fails: the failure, and no file.
+  faulty.Reset();
+  faulty.FailAt(2, EACCES);
+  s = view.Load(&faulty, P("missing.dat"), 4);
+  EXPECT_EQ(s.os_error(), EACCES);
+  EXPECT_EQ(faulty.last_injected(), "open " + P("missing.dat"));
+  EXPECT_FALSE(std::filesystem::exists(P("missing.dat")));
+
+  // A folder is no record file.
+  std::filesystem::create_directory(P("dir.dat"));
+  s = view.Load(fs_, P("dir.dat"), 4);
+  EXPECT_EQ(s.os_error(), EISDIR);
+  EXPECT_EQ(view.count(), 0);
+
+  EXPECT_EQ(view.Load(fs_, P("g.dat"), 0).code(), Status::Code::kInvalidArgument);
 }
 
 }  // namespace

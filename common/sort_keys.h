@@ -11,7 +11,9 @@
 // pivot, both scans stop on keys equal to the pivot). It is not stable and
 // the cleaning steps depend on exactly which of several equal keys ends up
 // first, so the partition steps are kept as they are; only the recursion is
-// replaced by an explicit stack.
+// replaced by an explicit stack. The two sub-ranges of a partition never
+// overlap, so large ones are sorted on separate threads: the result is the
+// same array, whatever the number of threads.
 //
 // KeepOnePerKey walks a sorted array and keeps one record per run of equal
 // keys: the first or the last of the run.
@@ -60,17 +62,24 @@ class KeyArray {
   void Swap(int32_t a, int32_t b);
 
  private:
+  friend struct KeyArrayInternals;  // the sort (sort_keys.cc)
+
   size_t width_;
   int32_t n_;
-  std::string keys_;  // (n + 1) * width bytes; the bytes of position 0 are unused
+  std::string keys_;  // (n + 1) * width bytes and a few spare; position 0 unused
   std::vector<int32_t> record_numbers_;
 };
 
 // Sorts positions lo..hi (1 <= lo; hi <= keys->size()) into ascending order.
-// A range of fewer than two positions is left as it is.
+// A range of fewer than two positions is left as it is. A large range is
+// sorted by up to one thread per hardware thread.
 void SortKeysAscending(KeyArray* keys, int32_t lo, int32_t hi);
 // The same with the two scan tests reversed: descending order.
 void SortKeysDescending(KeyArray* keys, int32_t lo, int32_t hi);
+// The same on up to `threads` threads (0: one per hardware thread, 1: the
+// calling thread only). The result does not depend on it.
+void SortKeysAscending(KeyArray* keys, int32_t lo, int32_t hi, int threads);
+void SortKeysDescending(KeyArray* keys, int32_t lo, int32_t hi, int threads);
 
 enum class KeepVariant {
   kFirstRecord,  // the record at the first position of each run of equal keys

@@ -143,6 +143,93 @@ TEST(SortKeysTest, MatchesTheRecursiveSortOnRandomKeysWithManyTies) {
   }
 }
 
+// Keys of every width the sort handles in its own way (one to four words,
+// a tail shorter than a word, and wider), with ties and differences spread
+// over every byte.
+TEST(SortKeysTest, MatchesTheRecursiveSortAtEveryKeyWidth) {
+  std::mt19937 rng(20240101);
+  for (size_t width : {1, 2, 7, 8, 9, 15, 16, 17, 20, 24, 31, 32, 33, 40, 47}) {
+    for (int round = 0; round < 40; ++round) {
+      const int n = 1 + static_cast<int>(rng() % 400);
+      std::vector<std::string> keys(static_cast<size_t>(n) + 1);
+      std::vector<int32_t> recs(static_cast<size_t>(n) + 1);
+      KeyArray a(width, n);
+      // Mostly a shared prefix, so later words decide.
+      const std::string base(width, '0');
+      for (int i = 1; i <= n; ++i) {
+        std::string k = base;
+        for (int d = 0; d < 2; ++d) {
+          k[rng() % width] = static_cast<char>(rng() % 2 ? '1' : (rng() % 2 ? 0xE0 : 0x20));
+        }
+        keys[i] = k;
+        recs[i] = i;
+        a.SetKey(i, k);
+      }
+      const bool ascending = round % 2 == 0;
+      ReferenceSort(keys, recs, 1, n, ascending);
+      if (ascending) {
+        SortKeysAscending(&a, 1, n, 1);
+      } else {
+        SortKeysDescending(&a, 1, n, 1);
+      }
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(a.key(i), keys[i]) << "width " << width << " round " << round << " at " << i;
+        ASSERT_EQ(a.record_number(i), recs[i]) << "width " << width << " round " << round;
+      }
+    }
+  }
+}
+
+// Ranges sorted on several threads give exactly the array one thread gives:
+// the same keys and the same record numbers in every position, ties and all.
+TEST(SortKeysTest, ThreadsLeaveExactlyTheSameArray) {
+  constexpr int32_t kKeys = 300000;
+  std::mt19937 rng(7);
+  KeyArray source(10, kKeys);
+  for (int32_t i = 1; i <= kKeys; ++i) {
+    source.SetKey(i, "2019" + std::to_string(100000 + rng() % 1000));  // 1,000 values
+  }
+  struct Case {
+    bool ascending;
+    int32_t lo, hi;
+  };
+  const Case kCases[] = {{true, 1, kKeys}, {false, 1, kKeys}, {true, 2, kKeys - 1000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.ascending ? "ascending " : "descending ") + std::to_string(c.lo) +
+                 ".." + std::to_string(c.hi));
+    KeyArray one = source;
+    if (c.ascending) {
+      SortKeysAscending(&one, c.lo, c.hi, 1);
+    } else {
+      SortKeysDescending(&one, c.lo, c.hi, 1);
+    }
+    for (int threads : {2, 4, 0}) {
+      KeyArray many = source;
+      if (c.ascending) {
+        SortKeysAscending(&many, c.lo, c.hi, threads);
+      } else {
+        SortKeysDescending(&many, c.lo, c.hi, threads);
+      }
+      for (int32_t i = 1; i <= kKeys; ++i) {
+        ASSERT_EQ(many.key(i), one.key(i)) << "threads " << threads << " position " << i;
+        ASSERT_EQ(many.record_number(i), one.record_number(i))
+            << "threads " << threads << " position " << i;
+      }
+    }
+    // The three-argument form is the same sort.
+    KeyArray plain = source;
+    if (c.ascending) {
+      SortKeysAscending(&plain, c.lo, c.hi);
+    } else {
+      SortKeysDescending(&plain, c.lo, c.hi);
+    }
+    for (int32_t i = 1; i <= kKeys; ++i) ASSERT_EQ(plain.record_number(i), one.record_number(i));
+    for (int32_t i = c.lo; i < c.hi; ++i) {
+      ASSERT_TRUE(c.ascending ? one.key(i) <= one.key(i + 1) : one.key(i) >= one.key(i + 1)) << i;
+    }
+  }
+}
+
 TEST(SortKeysTest, DeepInputsDoNotExhaustTheStack) {
   // An organ-pipe order drives the middle pivot towards its worst case.
   const int32_t n = 10000;

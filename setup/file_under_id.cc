@@ -1,13 +1,8 @@
 #include "setup/file_under_id.h"
 
-#include <errno.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "common/buffered_writer.h"
 #include "common/record_file.h"
@@ -151,124 +146,6 @@ Status WriteHistoryFile(FileSystem* fs, const std::string& path,
 
 // ---- The filing pass
 
-namespace {
-
-// A record file read whole by several threads at once: a single reader
-// spends most of its time faulting in fresh pages. On Linux a large buffer
-// asks for huge pages, which also spares the filing's scattered reads most
-// of their TLB misses. Records as RecordFileView gives them: a partial last
-// record blank-padded.
-class LoadedRecords {
- public:
-  LoadedRecords() = default;
-  LoadedRecords(const LoadedRecords&) = delete;
-  LoadedRecords& operator=(const LoadedRecords&) = delete;
-  ~LoadedRecords() { Release(); }
-
-  // A missing file is created empty (random-access open).
-  Status Load(const StepContext& ctx, FileSystem* fs, const std::string& path, size_t record_length,
-              int threads) {
-    record_length_ = record_length;
-    std::unique_ptr<File> file;
-    Status s = fs->Open(path, OpenMode::kReadWrite, &file);
-    if (!s.ok()) return s;
-    uint64_t size = 0;
-    s = file->Size(&size);
-    if (s.ok()) s = Allocate(path, static_cast<size_t>(size));
-    if (!s.ok()) {
-      file->Close();
-      return s;
-    }
-    constexpr size_t kChunk = 8 << 20;
-    const size_t chunks = (size_ + kChunk - 1) / kChunk;
-    std::mutex mu;
-    Status failed;
-    RunStepWorkers(ctx, chunks, StepWorkerCount(threads, chunks), [&](int, size_t c) {
-      const size_t offset = c * kChunk;
-      const size_t want = std::min(kChunk, size_ - offset);
-      size_t got = 0;
-      Status r = file->ReadAt(offset, want, data_ + offset, &got);
-      if (r.ok() && got != want) r = Status::Corruption(path, "file shrank while it was read");
-      if (!r.ok()) {
-        std::lock_guard<std::mutex> lock(mu);
-        if (failed.ok()) failed = r;
-      }
-    });
-    Status c = file->Close();
-    if (!failed.ok() || !c.ok()) {
-      Release();
-      return failed.ok() ? c : failed;
-    }
-    count_ = RecordCountOf(size_, record_length);
-    blanks_.assign(record_length, ' ');
-    const size_t whole = size_ / record_length;
-    if (static_cast<int64_t>(whole) < count_) {
-      padded_last_.assign(data_ + whole * record_length, size_ - whole * record_length);
-      padded_last_.resize(record_length, ' ');
-    }
-    return Status::OK();
-  }
-
-  int64_t count() const { return count_; }
-
-  std::string_view record(int64_t n) const {
-    const size_t start = static_cast<size_t>(n - 1) * record_length_;
-    if (start + record_length_ <= size_) return std::string_view(data_ + start, record_length_);
-    return start < size_ ? std::string_view(padded_last_) : std::string_view(blanks_);
-  }
-
- private:
-  Status Allocate(const std::string& path, size_t size) {
-    size_ = size;
-#if defined(__linux__)
-    constexpr size_t kHugePage = 2 << 20;
-    if (size >= 4 * kHugePage) {
-      mapped_ = size + kHugePage;
-      void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) {
-        const int err = errno;
-        mapped_ = 0;
-        size_ = 0;
-        return Status::IOError(path, err);
-      }
-      map_ = static_cast<char*>(p);
-      const uintptr_t aligned =
-          (reinterpret_cast<uintptr_t>(map_) + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-      data_ = reinterpret_cast<char*>(aligned);
-      madvise(data_, (size + kHugePage - 1) & ~(kHugePage - 1), MADV_HUGEPAGE);  // a hint only
-      return Status::OK();
-    }
-#endif
-    heap_.reset(new char[std::max<size_t>(size, 1)]);
-    data_ = heap_.get();
-    return Status::OK();
-  }
-
-  void Release() {
-#if defined(__linux__)
-    if (map_ != nullptr) munmap(map_, mapped_);
-    map_ = nullptr;
-    mapped_ = 0;
-#endif
-    heap_.reset();
-    data_ = nullptr;
-    size_ = 0;
-    count_ = 0;
-  }
-
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  char* map_ = nullptr;
-  size_t mapped_ = 0;
-  std::unique_ptr<char[]> heap_;
-  size_t record_length_ = 0;
-  int64_t count_ = 0;
-  std::string padded_last_;
-  std::string blanks_;
-};
-
-}  // namespace
-
 void FileRecordsUnderIds(const StepContext& ctx, const IdFilingJob& job, StepFailures* failures,
                          int64_t* record_count) {
   const DataDir& dir = *ctx.dir;
@@ -296,9 +173,8 @@ void FileRecordsUnderIds(const StepContext& ctx, const IdFilingJob& job, StepFai
   }
 
   // 2. The records.
-  LoadedRecords records;
-  if (failures->Note(
-          records.Load(ctx, fs, dir.Path(job.records_path), job.record_length, job.threads))) {
+  RecordFileView records;  // a missing file is created empty
+  if (failures->Note(records.Load(fs, dir.Path(job.records_path), job.record_length))) {
     *record_count = records.count();
   }
   const int64_t n = *record_count;

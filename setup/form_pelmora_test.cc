@@ -1,0 +1,204 @@
+#include "setup/form_pelmora.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <QWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/application.h"
+#include "ui/headless_output.h"
+#include "ui/step_guard.h"
+
+namespace orvan {
+namespace {
+
+std::string TempRoot() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_pelmora_XXXXXX").string();
+  EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
+  for (const char* f : {"OPTION1N", "KYOSOBA", "KYOSOBAN"}) {
+    std::filesystem::create_directory(tmpl + "/" + f);
+  }
+  return tmpl;
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(FileSystem::Default()->Open(path, OpenMode::kTruncate, &f).ok()) << path;
+  ASSERT_TRUE(f->Append(bytes).ok());
+  ASSERT_TRUE(f->Close().ok());
+}
+
+// n race records of one key, data category 7.
+std::string Races(int n) {
+  std::string r(1272, ' ');
+  r.replace(0, 27, "RA7202401012020010506010301");
+  std::string all;
+  for (int i = 0; i < n; ++i) all += r;
+  return all;
+}
+
+class FormPelmoraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    root_ = TempRoot();
+  }
+  void TearDown() override {
+    Window::UnloadAll();
+    std::filesystem::remove_all(root_);
+  }
+
+  FormPelmora* Open() { return Window::Open<FormPelmora>(DataDir(root_, FileSystem::Default())); }
+
+  std::string root_;
+};
+
+TEST_F(FormPelmoraTest, WindowAsDesigned) {
+  struct Expected {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;  // twips
+  };
+  const Expected kControls[] = {
+      {"Command1", "RA(レース）", 120, 120, 1575, 495},
+      {"Command2", "SE(詳細)", 120, 720, 1575, 495},
+      {"Command3", "UM(競走馬)", 120, 1320, 1575, 495},
+      {"Command5", "SK（父産駒）", 120, 1920, 1575, 495},
+      {"Command7", "HN（繁殖）", 120, 2520, 1575, 495},
+      {"Command12", "KS(騎手）", 120, 3120, 1575, 495},
+      {"Command14", "CH/BR/BN", 120, 3720, 1575, 495},
+      {"Command4", "SK（母母産駒）", 120, 4320, 1575, 495},
+      {"Command6", "SE/UM", 2040, 1320, 1575, 495},
+      {"Command11", "SK/HN", 2040, 1920, 1575, 540},
+      {"Command9", "ORVANEXPD", 2040, 2520, 1575, 495},
+      {"Command15", "SE/KS", 2040, 3120, 1575, 495},
+      {"Command10", "CATEGORY2006", 2040, 3720, 1575, 495},
+      {"Command8", "血統Q、騎手", 2040, 4440, 1575, 495},
+      {"Command13", "着差", 3960, 1320, 1455, 495},
+      {"Command16", "", 3960, 1920, 1455, 495},
+      {"Text1", "Text1", 2040, 480, 2295, 615},
+  };
+  FormPelmora* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->name(), "FormPelmora");
+  EXPECT_EQ(w->widget()->windowTitle().toStdString(), "ORVANPROJECT 20200101SETUPC");
+  EXPECT_EQ(w->widget()->size(), QSize(5580 / 15, 4995 / 15));
+  EXPECT_EQ(kFormPelmoraWindow.controls.size(), std::size(kControls));
+  for (const Expected& e : kControls) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(w->HasControl(e.name));
+    EXPECT_EQ(w->Text(e.name), e.caption);
+    QWidget* c = w->widget()->findChild<QWidget*>(e.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15));
+  }
+  EXPECT_EQ(w->record_count(), 0);
+}
+
+TEST_F(FormPelmoraTest, AClickRunsItsStepAndShowsItsText) {
+  WriteHostFile(root_ + "/RA20200101.dat", Races(3));
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  ASSERT_TRUE(w->Press("Command1").ok());
+  // Synchronous: the step has ended when the click returns.
+  EXPECT_EQ(w->Text("Text1"), "RA 終わり  3");
+  EXPECT_EQ(w->record_count(), 3);
+  ASSERT_TRUE(w->Press("Command3").ok());
+  EXPECT_EQ(w->Text("Text1"), "UM 終わり  0 0");
+  EXPECT_EQ(w->record_count(), 0);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"FormPelmora.Text1: RA 終わり  3",
+                                                       "FormPelmora.Text1: UM 終わり  0 0"}));
+  EXPECT_EQ(MessageBoxCount(), 0);
+}
+
+TEST_F(FormPelmoraTest, AFailedStepShowsItsMessageBox) {
+  std::filesystem::remove(root_ + "/KYOSOBAN");
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  ASSERT_TRUE(w->Press("Command3").ok());
+  ASSERT_EQ(capture.lines().size(), 2u);
+  EXPECT_EQ(capture.lines()[0].rfind("FormPelmora.Text1: ", 0), 0u);
+  EXPECT_EQ(capture.lines()[1].rfind("MessageBox: ", 0), 0u);
+  EXPECT_NE(capture.lines()[1].find("KYOSOBAN"), std::string::npos) << capture.lines()[1];
+  EXPECT_EQ(w->Text("Text1").find("終わり"), std::string::npos);
+  EXPECT_EQ(MessageBoxCount(), 1);
+}
+
+TEST_F(FormPelmoraTest, NoStepStartsWhileAnotherRuns) {
+  WriteHostFile(root_ + "/RA20200101.dat", Races(2));
+  FormPelmora* w = Open();
+  {
+    StepGuard::Scope running;
+    ASSERT_TRUE(running.ok());
+    ASSERT_TRUE(w->Press("Command1").ok());
+    EXPECT_EQ(w->Text("Text1"), "Text1");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/RA20200101NEW.dat"));
+  }
+  ASSERT_TRUE(w->Press("Command1").ok());
+  EXPECT_EQ(w->Text("Text1"), "RA 終わり  2");
+}
+
+TEST_F(FormPelmoraTest, ButtonsWithoutAStepHereDoNothing) {
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  for (const char* button : {"Command16", "Command9", "Command10", "Command13"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(w->Press(button).ok());
+    EXPECT_EQ(w->Text("Text1"), "Text1");
+    EXPECT_EQ(Window::OpenCount(), 1);
+  }
+  EXPECT_TRUE(capture.lines().empty());
+  // Every wired button is a step button of the table.
+  for (const StepButton& b : FormPelmoraSteps()) EXPECT_TRUE(w->HasControl(b.control));
+}
+
+TEST_F(FormPelmoraTest, EveryStepButtonRunsAStep) {
+  for (const char* f : {"SHUBOBA", "SHUBOBAN", "HAHA", "HAHAN", "HAHAHAN", "UMAGOTOSETUP",
+                        "KISHUGOTOSETUP", "KISHUFUKUSHO", "UMAGOTOEXSETUP"}) {
+    std::filesystem::create_directory(root_ + "/" + f);
+  }
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  for (const StepButton& b : FormPelmoraSteps()) {
+    SCOPED_TRACE(std::string(b.control));
+    ASSERT_TRUE(w->Type("Text1", "-").ok());
+    ASSERT_TRUE(w->Press(b.control).ok());
+    EXPECT_NE(w->Text("Text1"), "-");
+  }
+}
+
+#ifdef ORVAN_PELMORA_BINARY
+TEST(PelmoraProgramTest, HeadlessRunOfTheFirstThreeSteps) {
+  const std::string root = TempRoot();
+  WriteHostFile(root + "/RA20200101.dat", Races(2));
+  std::string um(1609, ' ');
+  um.replace(0, 21, "UM1202401012019100001");
+  um.replace(21, 1, "0");
+  WriteHostFile(root + "/UM20200101.dat", um + um);
+  const std::string command = "ORVANPROJECT_ROOT='" + root + "' QT_QPA_PLATFORM=offscreen '" +
+                              ORVAN_PELMORA_BINARY +
+                              "' --headless --press Command1 --press Command2 --press Command3";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  for (size_t got; (got = fread(buf, 1, sizeof(buf), p)) > 0;) out.append(buf, got);
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_EQ(out,
+            "FormPelmora.Text1: RA 終わり  2\n"
+            "FormPelmora.Text1: SE 終わり  0\n"
+            "FormPelmora.Text1: UM 終わり  0 1\n");
+  EXPECT_TRUE(std::filesystem::exists(root + "/KYOSOBA/2019100001.dat"));
+  std::filesystem::remove_all(root);
+}
+#endif
+
+}  // namespace
+}  // namespace orvan
