@@ -8,7 +8,7 @@
 // - BM_ReadWholeFile/threads:N: the shared loader on N reading threads.
 // - BM_PickRecords/buffer:B: one byte of every record in a shuffled order
 //   after the load (B = 0 std::string, 1 LoadBuffer), the scattered reads a
-//   filing pass makes: huge pages spare them most of their TLB misses.
+//   filing pass makes, on small pages and on huge ones.
 //
 // The file is written into ORVAN_BENCH_DIR (default the system's temp
 // folder) and removed at the end.

@@ -2,8 +2,8 @@
 // file's size is zero-filled first and then faults in page after page while
 // the read copies into it; a LoadBuffer is handed out uninitialised, and a
 // large one is mapped on its own with a huge-page hint (Linux), so the read
-// takes a few faults instead of tens of thousands and later scattered reads
-// of the records miss the TLB far less often.
+// takes a few faults instead of tens of thousands, and later scattered
+// reads of the records need far fewer TLB entries.
 //
 // ReadWholeFile reads an open file into one in chunks of a few MiB, on
 // several threads at once for a large file. FileSystem::ReadFileInto
