@@ -99,9 +99,10 @@ Status WriteHistoryFile(FileSystem* fs, const std::string& path,
 //    not in the list are left alone.
 // The result is byte for byte that of emptying each listed file and then
 // filing record after record into the files on disk. The caller has checked
-// the folders. Yields on the calling thread as the flags say; the load, the
-// hashing and the writes run on worker threads, and meanwhile the calling
-// thread yields (when ctx has a yield) or works along.
+// the folders. Yields on the calling thread as the flags say; the hashing
+// and the writes run on worker threads, and meanwhile the calling thread
+// yields (when ctx has a yield) or works along. The record file is loaded
+// whole first (a few milliseconds, without yielding).
 struct IdFilingJob {
   std::string_view list_path;     // system path, e.g. "C:\\ORVANPROJECT\\KISHUNUM20200101.dat"
   std::string_view records_path;  // system path of the record file
@@ -111,7 +112,7 @@ struct IdFilingJob {
   std::string_view folder;  // system path of the history folder
   bool yield_per_list_item = false;
   bool yield_per_record = false;
-  int threads = 0;  // worker threads; 0 = one per hardware thread
+  int threads = 0;  // worker threads for hashing and writing; 0 = one per hardware thread
 };
 
 void FileRecordsUnderIds(const StepContext& ctx, const IdFilingJob& job, StepFailures* failures,
