@@ -1,6 +1,7 @@
 #include "setup/breeding_horses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -38,10 +39,70 @@ constexpr int kDamColumn = 5;
 // Levels 1 to 11 are looked up; level 12 only ever gets its number.
 constexpr int kLastLookedUpLevel = 11;
 
-// Rows per slice of work, and slices per worker that may be formatted ahead
-// of the writing: only those are in memory at once, never the whole file.
-constexpr int32_t kRowsPerSlice = 2048;
+// Rows per slice of work (a slice of the female-line file is about a MiB,
+// one write), and slices per worker that may be formatted ahead of the
+// writing.
+constexpr int32_t kRowsPerSlice = 1024;
 constexpr int kSlicesPerWorker = 2;
+
+// A level with all six cells empty.
+constexpr std::string_view kEmptyLine = "\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+
+// A record that reaches past every column gives every cell its full width.
+constexpr size_t kFirstColumnByte = [] {
+  size_t first = static_cast<size_t>(kColumnFields[0].offset);
+  for (StoredField f : kColumnFields) first = std::min(first, static_cast<size_t>(f.offset));
+  return first;
+}();
+constexpr size_t kFullRecordSize = [] {
+  size_t end = 0;
+  for (StoredField f : kColumnFields) end = std::max(end, static_cast<size_t>(f.offset + f.width));
+  return end;
+}();
+constexpr size_t kFullLineSize = [] {
+  size_t size = kEmptyLine.size();
+  for (StoredField f : kColumnFields) size += static_cast<size_t>(f.width);
+  return size;
+}();
+
+// FormatFemaleLineEntry of a record's six columns, with the widths known
+// at compile time when the record is whole: the file has millions of these.
+template <size_t... C>
+char* FormatFullLine(const char* record, char* p, std::index_sequence<C...>) {
+  auto cell = [&](size_t c, const char* field, size_t width) {
+    if (c > 0) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, field, width);
+    p += width;
+    *p++ = '"';
+  };
+  (cell(C, record + kColumnFields[C].offset, static_cast<size_t>(kColumnFields[C].width)), ...);
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+// The line of a found level: the record's six columns.
+char* FormatRecordLine(std::string_view record, char* p) {
+  if (record.size() >= kFullRecordSize) {
+    return FormatFullLine(record.data(), p, std::make_index_sequence<kFemaleLineColumns>());
+  }
+  FemaleLineEntry e;
+  for (int c = 0; c < kFemaleLineColumns; ++c) e.cells[c] = FieldBytes(record, kColumnFields[c]);
+  return FormatFemaleLineEntry(e, p);
+}
+
+// Records used this many items ahead are fetched into the cache while the
+// current one is worked on: the lookups into the raw file are random.
+constexpr size_t kFetchAhead = 16;
+
+// Starts fetching bytes [from, to) of v (as far as v reaches) into the cache.
+void Prefetch(std::string_view v, size_t from, size_t to) {
+  to = std::min(to, v.size());
+  if (from >= to) return;
+  for (size_t at = from & ~size_t{63}; at < to; at += 64) __builtin_prefetch(v.data() + at);
+  __builtin_prefetch(v.data() + to - 1);
+}
 
 bool IsMare(std::string_view record) { return FieldBytes(record, hn::kSexCode) == "2"; }
 
@@ -67,46 +128,78 @@ struct NumberKey {
 };
 static_assert(hn::kBreedingNumber.width == hn::kDamBreedingNumber.width);
 
+uint64_t HashOf(std::string_view number) { return std::hash<std::string_view>()(number); }
+
 // Breeding number -> first row bearing it: open addressing over row
 // numbers, filled in row order so a number already present keeps its row.
+// The numbers are split by hash into parts that are filled at the same
+// time, each one in row order and small enough to stay in a core's cache.
 class FirstRowIndex {
  public:
-  explicit FirstRowIndex(const std::vector<NumberKey>& numbers) : numbers_(numbers) {
-    size_t capacity = 16;
-    while (capacity < numbers.size() * 2) capacity <<= 1;
-    mask_ = capacity - 1;
-    slots_.assign(capacity, -1);
-    for (size_t j = 0; j < numbers.size(); ++j) {
-      int32_t* slot = Probe(numbers[j].view());
-      if (*slot < 0) *slot = static_cast<int32_t>(j);
-    }
+  // hashes[j] is HashOf(numbers[j].view()).
+  FirstRowIndex(const std::vector<NumberKey>& numbers, const std::vector<uint64_t>& hashes)
+      : numbers_(numbers) {
+    const size_t rows = hashes.size();
+    std::unique_ptr<uint8_t[]> part_of(new uint8_t[std::max<size_t>(rows, 1)]);
+    for (size_t j = 0; j < rows; ++j) part_of[j] = static_cast<uint8_t>(PartOf(hashes[j]));
+    RunStepWorkers(StepContext(), kParts, StepWorkerCount(0, kParts), [&](int, size_t p) {
+      Part& part = parts_[p];
+      size_t count = 0;
+      for (size_t j = 0; j < rows; ++j) count += part_of[j] == p;
+      size_t capacity = 16;
+      while (capacity < count * 2) capacity <<= 1;
+      part.mask = capacity - 1;
+      part.slots.assign(capacity, Slot{-1, 0});
+      for (size_t j = 0; j < rows; ++j) {
+        if (part_of[j] != p) continue;
+        Slot* slot = Probe(numbers[j].view(), hashes[j]);
+        if (slot->row < 0) *slot = Slot{static_cast<int32_t>(j), TagOf(hashes[j])};
+      }
+    });
   }
 
-  int32_t Find(std::string_view number) const { return *Probe(number); }
+  int32_t Find(std::string_view number) const { return Probe(number, HashOf(number))->row; }
 
  private:
+  static constexpr size_t kParts = 16;
+  struct Slot {
+    int32_t row;   // -1: empty
+    uint32_t tag;  // hash bits of the row's number, checked before its bytes
+  };
+  struct Part {
+    size_t mask = 0;
+    std::vector<Slot> slots;
+  };
+
+  static size_t PartOf(uint64_t hash) { return static_cast<size_t>(hash >> 60); }
+  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 20); }
+
   // The slot holding number's row, or the empty slot where it would go.
-  int32_t* Probe(std::string_view number) const {
-    size_t i = std::hash<std::string_view>()(number) & mask_;
-    while (slots_[i] >= 0 && numbers_[static_cast<size_t>(slots_[i])].view() != number) {
-      i = (i + 1) & mask_;
+  Slot* Probe(std::string_view number, uint64_t hash) const {
+    const Part& part = parts_[PartOf(hash)];
+    const uint32_t tag = TagOf(hash);
+    size_t i = static_cast<size_t>(hash) & part.mask;
+    for (;;) {
+      const Slot& s = part.slots[i];
+      if (s.row < 0 || (s.tag == tag && numbers_[static_cast<size_t>(s.row)].view() == number)) {
+        return const_cast<Slot*>(&s);
+      }
+      i = (i + 1) & part.mask;
     }
-    return const_cast<int32_t*>(&slots_[i]);
   }
 
   const std::vector<NumberKey>& numbers_;
-  size_t mask_ = 0;
-  std::vector<int32_t> slots_;
+  std::array<Part, kParts> parts_;
 };
 
 // Runs fn(begin, end) over [0, n) in slices on the hardware's threads; the
 // slices write disjoint parts of their outputs.
 template <typename Fn>
 void ForSlices(size_t n, Fn fn) {
-  const size_t slices = (n + kRowsPerSlice - 1) / kRowsPerSlice;
-  RunStepWorkers(StepContext(), slices, StepWorkerCount(0, slices), [&](int, size_t i) {
-    fn(i * kRowsPerSlice, std::min(n, (i + 1) * kRowsPerSlice));
-  });
+  constexpr size_t kItems = 4096;
+  const size_t slices = (n + kItems - 1) / kItems;
+  RunStepWorkers(StepContext(), slices, StepWorkerCount(0, slices),
+                 [&](int, size_t i) { fn(i * kItems, std::min(n, (i + 1) * kItems)); });
 }
 
 Status WriteRecords(FileSystem* fs, const std::string& path,
@@ -114,20 +207,26 @@ Status WriteRecords(FileSystem* fs, const std::string& path,
   std::unique_ptr<BufferedWriter> out;
   Status s = BufferedWriter::Open(fs, path, OpenMode::kTruncate, &out);
   if (!s.ok()) return s;
-  for (std::string_view r : records) out->Write(r);
+  // The records lie all over the raw file: each one is fetched a few
+  // records ahead of its copy.
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (k + kFetchAhead < records.size()) Prefetch(records[k + kFetchAhead], 0, records[k].size());
+    out->Write(records[k]);
+  }
   return out->Close();
 }
 
 }  // namespace
 
-void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out) {
-  // Six quoted items, five commas, CR LF; formatted in place since the file
-  // has millions of these lines.
-  size_t length = 2 * kFemaleLineColumns + (kFemaleLineColumns - 1) + 2;
-  for (std::string_view c : entry.cells) length += c.size();
-  const size_t at = out->size();
-  out->resize(at + length);
-  char* p = out->data() + at;
+size_t FemaleLineEntrySize(const FemaleLineEntry& entry) {
+  size_t size = kEmptyLine.size();
+  for (std::string_view c : entry.cells) size += c.size();
+  return size;
+}
+
+char* FormatFemaleLineEntry(const FemaleLineEntry& entry, char* out) {
+  // Six quoted items, five commas, CR LF.
+  char* p = out;
   for (int c = 0; c < kFemaleLineColumns; ++c) {
     if (c > 0) *p++ = ',';
     *p++ = '"';
@@ -138,27 +237,54 @@ void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out) {
   }
   *p++ = '\r';
   *p++ = '\n';
+  return p;
+}
+
+void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out) {
+  const size_t at = out->size();
+  out->resize(at + FemaleLineEntrySize(entry));
+  FormatFemaleLineEntry(entry, out->data() + at);
 }
 
 // ---- FemaleLineTable
 
 FemaleLineTable::FemaleLineTable(std::vector<std::string_view> mares)
     : mares_(std::move(mares)), dam_row_(mares_.size(), -1) {
-  // Built once instead of a search of all rows per level: the first row
-  // bearing a number is the one the search would stop at.
+  // The index is built once instead of a search of all rows per level: the
+  // first row bearing a number is the one the search would stop at.
   const size_t rows = mares_.size();
   std::vector<NumberKey> own(rows);
   std::vector<NumberKey> dam(rows);
+  std::vector<uint64_t> hashes(rows);
   ForSlices(rows, [&](size_t begin, size_t end) {
     for (size_t m = begin; m < end; ++m) {
+      if (m + kFetchAhead < end) {
+        const std::string_view ahead = mares_[m + kFetchAhead];
+        Prefetch(ahead, hn::kBreedingNumber.offset, hn::kBreedingNumber.offset + 1);
+        Prefetch(ahead, hn::kDamBreedingNumber.offset, hn::kDamBreedingNumber.offset + 1);
+      }
       own[m] = NumberKey::Of(FieldBytes(mares_[m], hn::kBreedingNumber));
       dam[m] = NumberKey::Of(FieldBytes(mares_[m], hn::kDamBreedingNumber));
+      hashes[m] = HashOf(own[m].view());
     }
   });
-  const FirstRowIndex first_row(own);
+  const FirstRowIndex first_row(own, hashes);
   ForSlices(rows, [&](size_t begin, size_t end) {
     for (size_t m = begin; m < end; ++m) dam_row_[m] = first_row.Find(dam[m].view());
   });
+}
+
+FemaleLineEntry FemaleLineTable::OwnEntry(int32_t m) const {
+  FemaleLineEntry e;
+  const std::string_view r = mares_[static_cast<size_t>(m)];
+  for (int c = 0; c < kFemaleLineColumns; ++c) e.cells[c] = FieldBytes(r, kColumnFields[c]);
+  return e;
+}
+
+FemaleLineEntry FemaleLineTable::NumberEntry(int32_t m) const {
+  FemaleLineEntry e;
+  e.cells[0] = FieldBytes(mares_[static_cast<size_t>(m)], kColumnFields[kDamColumn]);
+  return e;
 }
 
 void FemaleLineTable::Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* rows) const {
@@ -173,18 +299,12 @@ void FemaleLineTable::Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* r
 
 FemaleLineEntry FemaleLineTable::EntryOf(const std::array<int32_t, kFemaleLineLevels>& rows,
                                          int level) const {
-  FemaleLineEntry e;
-  if (rows[level] >= 0) {
-    // Found (level 0 is the mare herself): the row's own columns; column 0
-    // is the number looked up, byte for byte.
-    std::string_view r = mares_[static_cast<size_t>(rows[level])];
-    for (int c = 0; c < kFemaleLineColumns; ++c) e.cells[c] = FieldBytes(r, kColumnFields[c]);
-  } else if (rows[level - 1] >= 0) {
-    // The first level not found, or level 12: its number alone.
-    e.cells[0] =
-        FieldBytes(mares_[static_cast<size_t>(rows[level - 1])], kColumnFields[kDamColumn]);
-  }
-  return e;
+  // Found (level 0 is the mare herself): the row's own columns; column 0 is
+  // the number looked up, byte for byte. The first level not found, or
+  // level 12: its number alone.
+  if (rows[level] >= 0) return OwnEntry(rows[level]);
+  if (rows[level - 1] >= 0) return NumberEntry(rows[level - 1]);
+  return FemaleLineEntry();
 }
 
 FemaleLineEntry FemaleLineTable::Entry(int32_t m, int level) const {
@@ -201,59 +321,110 @@ void FemaleLineTable::AppendRowLines(int32_t m, std::string* out) const {
   }
 }
 
+size_t FemaleLineTable::max_row_size() { return kFemaleLineLevels * kFullLineSize; }
+
+char* FemaleLineTable::FormatRowLines(int32_t m, char* out) const {
+  // The same lines as AppendRowLines, walked along the chain: the six
+  // columns for the levels found, the number alone for the first level not
+  // found (or level 12), then empty lines. The records of the chain lie all
+  // over the raw file: they are fetched together before they are copied.
+  std::array<int32_t, kFemaleLineLevels> chain;
+  int found = 0;
+  for (int32_t r = m;;) {
+    chain[found++] = r;
+    const std::string_view record = mares_[static_cast<size_t>(r)];
+    Prefetch(record, kFirstColumnByte, kFullRecordSize);
+    if (found > kLastLookedUpLevel) break;
+    r = dam_row_[static_cast<size_t>(r)];
+    if (r < 0) break;
+  }
+  char* p = out;
+  for (int level = 0; level < found; ++level) {
+    p = FormatRecordLine(mares_[static_cast<size_t>(chain[level])], p);
+  }
+  p = FormatFemaleLineEntry(NumberEntry(chain[found - 1]), p);
+  for (int level = found + 1; level < kFemaleLineLevels; ++level) {
+    std::memcpy(p, kEmptyLine.data(), kEmptyLine.size());
+    p += kEmptyLine.size();
+  }
+  return p;
+}
+
 Status WriteFemaleLineFile(FileSystem* fs, const std::string& path, const FemaleLineTable& table,
                            int threads) {
-  std::unique_ptr<BufferedWriter> out;
-  Status s = BufferedWriter::Open(fs, path, OpenMode::kTruncate, &out);
+  std::unique_ptr<File> file;
+  Status s = fs->Open(path, OpenMode::kTruncate, &file);
   if (!s.ok()) return s;
-  // Workers format slices of rows; this thread writes them in row order as
-  // they are done. A worker takes a slice only when it is less than a
-  // window ahead of the writing, so the slices in memory stay few.
+  // Workers format slices of rows into a ring of buffers; this thread
+  // writes them in row order, one large write each, as they are done. A
+  // worker takes a slice only when its buffer has been written, so only the
+  // ring is in memory, never the whole file. After a failed write nothing
+  // more is written: the file ends short rather than with a hole.
   const int32_t rows = table.row_count();
   const size_t slices = (static_cast<size_t>(rows) + kRowsPerSlice - 1) / kRowsPerSlice;
-  const int workers = StepWorkerCount(threads, slices);
-  const size_t window = static_cast<size_t>(workers) * kSlicesPerWorker;
-  std::vector<std::string> text(window);
+  // One thread of the hardware's is left to the writing.
+  const int workers = std::max(1, StepWorkerCount(threads, slices + 1) - 1);
+  const size_t ring = static_cast<size_t>(workers) * kSlicesPerWorker;
+  const size_t capacity = static_cast<size_t>(kRowsPerSlice) * table.max_row_size();
+  std::vector<std::unique_ptr<char[]>> buffers(ring);
+  std::vector<size_t> sizes(slices, 0);
   std::vector<char> done(slices, 0);
   std::mutex mu;
-  std::condition_variable changed;
-  size_t next = 0;
-  size_t written = 0;
+  std::condition_variable space;  // a buffer of the ring has been written
+  std::condition_variable ready;  // a slice has been formatted
+  size_t next = 0;                // the next slice to format
+  size_t written = 0;             // slices written
   bool stop = false;
   auto work = [&] {
     std::unique_lock<std::mutex> lock(mu);
     for (;;) {
-      changed.wait(lock, [&] { return stop || next >= slices || next < written + window; });
+      space.wait(lock, [&] { return stop || next >= slices || next < written + ring; });
       if (stop || next >= slices) return;
       const size_t i = next++;
       lock.unlock();
-      std::string& t = text[i % window];
-      t.clear();
+      std::unique_ptr<char[]>& buffer = buffers[i % ring];
+      if (!buffer) buffer.reset(new char[capacity]);
       const int32_t begin = static_cast<int32_t>(i * kRowsPerSlice);
       const int32_t end = std::min(rows, begin + kRowsPerSlice);
-      for (int32_t m = begin; m < end; ++m) table.AppendRowLines(m, &t);
+      char* p = buffer.get();
+      for (int32_t m = begin; m < end; ++m) p = table.FormatRowLines(m, p);
       lock.lock();
+      sizes[i] = static_cast<size_t>(p - buffer.get());
       done[i] = 1;
-      changed.notify_all();
+      ready.notify_one();
     }
   };
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(workers));
   for (int w = 0; w < workers; ++w) pool.emplace_back(work);
-  for (size_t i = 0; i < slices; ++i) {
+  uint64_t offset = 0;
+  for (size_t i = 0; i < slices && s.ok(); ++i) {
+    size_t size = 0;
     {
       std::unique_lock<std::mutex> lock(mu);
-      changed.wait(lock, [&] { return done[i] != 0; });
+      ready.wait(lock, [&] { return done[i] != 0; });
+      size = sizes[i];
     }
-    out->Write(text[i % window]);
+    s = file->WriteAt(offset, std::string_view(buffers[i % ring].get(), size));
+    offset += size;
     std::lock_guard<std::mutex> lock(mu);
     written = i + 1;
-    // After a failed write the rest would be dropped anyway.
-    if (!out->status().ok()) stop = true;
-    changed.notify_all();
-    if (stop) break;
+    stop = !s.ok();
+    if (stop) {
+      space.notify_all();
+    } else {
+      space.notify_one();
+    }
   }
+  {
+    // Workers still waiting for a buffer have nothing left to take.
+    std::lock_guard<std::mutex> lock(mu);
+    stop = true;
+  }
+  space.notify_all();
   for (std::thread& t : pool) t.join();
-  return out->Close();
+  Status closed = file->Close();
+  return s.ok() ? closed : s;
 }
 
 // ---- The step
@@ -283,13 +454,31 @@ StepResult BreedingHorseStep(const StepContext& ctx, int32_t* record_count) {
   SortKeysAscending(&keys, 1, n);
   // The cleaning walk (KeepOnePerKey, first record of each run), kept in
   // memory: phase 2 reads the master in record order.
+  // The chosen records lie all over the raw file, so their data category
+  // and sex code are read in slices first.
+  const std::vector<int32_t> chosen = ChooseOnePerKey(keys, KeepVariant::kFirstRecord);
+  enum : uint8_t { kDropped, kKept, kKeptMare };
+  std::vector<uint8_t> kind(chosen.size());
+  ForSlices(chosen.size(), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      if (k + kFetchAhead < end) {
+        const std::string_view ahead = raw.record(chosen[k + kFetchAhead]);
+        Prefetch(ahead, header::kDataCategory.offset, header::kDataCategory.offset + 1);
+        Prefetch(ahead, hn::kSexCode.offset, hn::kSexCode.offset + 1);
+      }
+      const std::string_view record = raw.record(chosen[k]);
+      kind[k] = !KeptCategory(record) ? kDropped : IsMare(record) ? kKeptMare : kKept;
+    }
+  });
   std::vector<std::string_view> master;
   std::vector<std::string_view> mares;  // phase 2's rows, taken on the way
-  for (int32_t r : ChooseOnePerKey(keys, KeepVariant::kFirstRecord)) {
-    std::string_view record = raw.record(r);
-    if (!KeptCategory(record)) continue;
+  master.reserve(chosen.size());
+  mares.reserve(chosen.size());
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    if (kind[k] == kDropped) continue;
+    const std::string_view record = raw.record(chosen[k]);
     master.push_back(record);
-    if (IsMare(record)) mares.push_back(record);
+    if (kind[k] == kKeptMare) mares.push_back(record);
   }
   const int32_t master_count = static_cast<int32_t>(master.size());
   *record_count = master_count;

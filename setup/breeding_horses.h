@@ -21,6 +21,7 @@
 #define ORVAN_SETUP_BREEDING_HORSES_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +41,10 @@ struct FemaleLineEntry {
   std::array<std::string_view, kFemaleLineColumns> cells;
 };
 
-// Appends the entry as one comma-separated text line (six quoted items).
+// The entry as one comma-separated text line (six quoted items, CR LF):
+// its size in bytes, formatted at out (returns the end), appended to out.
+size_t FemaleLineEntrySize(const FemaleLineEntry& entry);
+char* FormatFemaleLineEntry(const FemaleLineEntry& entry, char* out);
 void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out);
 
 class FemaleLineTable {
@@ -54,8 +58,14 @@ class FemaleLineTable {
   FemaleLineEntry Entry(int32_t m, int level) const;
   // The 13 lines of row m, levels 0 to 12.
   void AppendRowLines(int32_t m, std::string* out) const;
+  // The same lines formatted at out, which has room for max_row_size()
+  // bytes; returns their end.
+  char* FormatRowLines(int32_t m, char* out) const;
+  static size_t max_row_size();
 
  private:
+  FemaleLineEntry OwnEntry(int32_t m) const;     // row m's six columns
+  FemaleLineEntry NumberEntry(int32_t m) const;  // row m's dam number alone
   // rows[L] is the row found at level L (rows[0] = m), or -1 from the first
   // level not found on.
   void Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* rows) const;

@@ -309,6 +309,25 @@ TEST_F(BreedingHorseTest, FemaleLineFileIsInRowOrderWithAnyNumberOfWorkers) {
   }
 }
 
+// Rows whose records end early (the table takes any byte views): their
+// cells are cut where the record ends, in the file as in the lines of a row.
+TEST_F(BreedingHorseTest, FemaleLineFileOfShortRecords) {
+  std::vector<std::string> records;
+  const size_t kLengths[] = {kLength, 249, 240, 215, 100, 30, 15, 5};
+  for (int i = 0; i < 40; ++i) {
+    std::string r = HorseRecord({Num('H', i), '2', Num('H', (i + 1) % 40)});
+    r.resize(kLengths[static_cast<size_t>(i) % std::size(kLengths)]);
+    records.push_back(r);
+  }
+  std::vector<std::string_view> rows(records.begin(), records.end());
+  const FemaleLineTable table(rows);
+  std::string want;
+  for (int32_t m = 0; m < table.row_count(); ++m) table.AppendRowLines(m, &want);
+  EXPECT_NE(want.find("\"H000000000\",\"\x83\x7d"), std::string::npos);
+  ASSERT_TRUE(WriteFemaleLineFile(FileSystem::Default(), root_ + "/FL.dat", table, 2).ok());
+  EXPECT_EQ(Get("FL.dat"), want);
+}
+
 TEST_F(BreedingHorseTest, NoMaresGivesAnEmptyFemaleLineFile) {
   PutRaw({{"S000000001", '1', "D000000001"}, {"S000000002", '1', "D000000002"}});
   Put("FL20200101.dat", Line({"left", "from", "before"}));
