@@ -11,22 +11,13 @@
 // single-threaded program that reads the raw file and writes the cleaned
 // file's bytes into one file, emptied first (ratio) or written in place and
 // cut to size as the step writes it (ratio_in_place).
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
@@ -44,10 +35,8 @@ constexpr int kRaces = 50000;
 constexpr int kRunners = 1000000;
 constexpr int kRunnersPerRace = kRunners / kRaces;  // 20
 
-std::string Digits(uint64_t v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<size_t>(width) - std::min<size_t>(s.size(), width), '0') + s;
-}
+using bench::Digits;
+using bench::WriteHostFile;
 
 void Put(std::string* r, StoredField f, std::string_view text) {
   std::memcpy(r->data() + f.offset, text.data(), std::min<size_t>(text.size(), f.width));
@@ -83,15 +72,6 @@ void SetRaceKey(std::string* rec, const RaceAt& at) {
   Put(rec, race_key::kRaceNumber, at.number);
 }
 
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::unique_ptr<File> f;
-  if (!FileSystem::Default()->Open(path, OpenMode::kTruncate, &f).ok() ||
-      !f->WriteAt(0, bytes).ok() || !f->Close().ok()) {
-    fprintf(stderr, "cannot write %s\n", path.c_str());
-    abort();
-  }
-}
-
 class BenchData {
  public:
   static BenchData& Get() {
@@ -103,11 +83,7 @@ class BenchData {
 
  private:
   BenchData() {
-    const char* base = getenv("ORVAN_BENCH_DIR");
-    std::string tmpl =
-        ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "orvan_clean_XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) abort();
-    root_ = tmpl;
+    root_ = bench::MakeBenchDir("orvan_clean");
     std::mt19937 rng(2101);
     const int fresh_races = kRaces - kRaces / 20;
     {
@@ -152,86 +128,40 @@ class BenchData {
   std::string root_;
 };
 
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-double MaxRssMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Reads `input` in large reads, then writes `size` bytes into `output`,
-// emptied first, or in place: over the old content and cut to size, as the
-// step writes the cleaned file.
-double IoFloor(const std::string& input, const std::string& output, uint64_t size, bool in_place) {
-  return Seconds([&] {
-    std::vector<char> buf(1 << 20, 'x');
-    int fd = open(input.c_str(), O_RDONLY);
-    while (read(fd, buf.data(), buf.size()) > 0) {
-    }
-    close(fd);
-    fd = open(output.c_str(), O_WRONLY | O_CREAT | (in_place ? 0 : O_TRUNC), 0644);
-    for (uint64_t left = size; left > 0;) {
-      ssize_t n = write(fd, buf.data(), std::min<uint64_t>(left, buf.size()));
-      if (n <= 0) abort();
-      left -= static_cast<uint64_t>(n);
-    }
-    if (in_place && ftruncate(fd, static_cast<off_t>(size)) != 0) abort();
-    close(fd);
-  });
-}
-
 using Step = StepResult (*)(const StepContext&, int32_t*);
 
 void Measure(benchmark::State& state, Step step, const char* raw, const char* clean) {
   const std::string& root = BenchData::Get().root();
   DataDir dir(root, FileSystem::Default());
   StepContext ctx{&dir, {}};
-  double best = 1e9, peak = 0;
+  bench::StepTimes times;
   int32_t record_count = 0;
   for (auto _ : state) {
-    ResetPeakMemory();
-    StepResult r;
-    const double s = Seconds([&] { r = step(ctx, &record_count); });
-    peak = std::max(peak, PeakMemoryMiB());
-    best = std::min(best, s);
-    state.SetIterationTime(s);
-    if (r.failed) state.SkipWithError(r.text.c_str());
+    bench::TimeStepRun(
+        state, [&] { return step(ctx, &record_count); }, &times);
   }
   const uint64_t out_bytes = fs::file_size(root + "/" + clean);
   const std::string floor_file = root + "/floor.dat";
-  IoFloor(root + "/" + raw, floor_file, out_bytes, false);  // the file exists from here on
+  // Reads the raw file, then writes the cleaned file's bytes into one file.
+  bench::FloorJob job;
+  job.inputs = {root + "/" + raw};
+  job.outputs = {floor_file};
+  job.sizes = {out_bytes};
+  bench::FloorJob in_place = job;
+  in_place.in_place = true;
+  bench::IoFloor(job);  // the file exists from here on
   double floor = 1e9, floor_in_place = 1e9;
   for (int i = 0; i < 3; ++i) {
-    floor = std::min(floor, IoFloor(root + "/" + raw, floor_file, out_bytes, false));
-    floor_in_place =
-        std::min(floor_in_place, IoFloor(root + "/" + raw, floor_file, out_bytes, true));
+    floor = std::min(floor, bench::IoFloor(job));
+    floor_in_place = std::min(floor_in_place, bench::IoFloor(in_place));
   }
   fs::remove(floor_file);
 
+  bench::ReportStep(state, times, floor);
   state.counters["records"] = record_count;
-  state.counters["wall_s"] = best;
-  state.counters["floor_s"] = floor;
-  state.counters["ratio"] = best / floor;
   state.counters["floor_in_place_s"] = floor_in_place;
-  state.counters["ratio_in_place"] = best / floor_in_place;
-  state.counters["peak_MiB"] = peak;
-  state.counters["maxrss_MiB"] = MaxRssMiB();
+  state.counters["ratio_in_place"] = times.best / floor_in_place;
+  state.counters["maxrss_MiB"] = bench::MaxRssMiB();
   state.counters["in_MiB"] = static_cast<double>(fs::file_size(root + "/" + raw)) / (1 << 20);
   state.counters["out_MiB"] = static_cast<double>(out_bytes) / (1 << 20);
 }

@@ -13,17 +13,16 @@
 // /tmp) and removed at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
 #include "download/download_progress.h"
@@ -38,25 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Root() {
-  const char* dir = getenv("ORVAN_BENCH_DIR");
-  return fs::path(dir != nullptr && *dir != '\0' ? dir : "/tmp") / "download_bench";
-}
+fs::path Root() { return bench::FixedBenchDir("download_bench"); }
 
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-double Since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Since;
 
 uint64_t g_source_bytes = 0;
 double g_cp_seconds = 0;
@@ -129,7 +112,7 @@ void BM_DownloadStep(benchmark::State& state) {
     for (int run = 0; run < 3; ++run) {
       FolderJVLink jv(o);
       DownloadState ds;
-      ResetPeakMemory();
+      bench::ResetPeakMemory();
       const auto t0 = std::chrono::steady_clock::now();
       double wait = 0;
       StepResult r = DownloadStep(dir, &jv, &ds, [&](std::vector<std::string>*) {
@@ -143,7 +126,7 @@ void BM_DownloadStep(benchmark::State& state) {
         wait = Since(t0);
       });
       const double total = Since(t0);
-      peak = std::max(peak, PeakMemoryMiB());
+      peak = std::max(peak, bench::PeakMemoryMiB());
       if (r.text != "終了") state.SkipWithError(r.text.c_str());
       if (total < best) {
         best = total;
@@ -171,11 +154,5 @@ BENCHMARK(BM_DownloadStep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace orvan
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(orvan::Root(), ec);
-  return 0;
+  return orvan::bench::RunBenchmarksAndRemove(argc, argv, orvan::Root());
 }

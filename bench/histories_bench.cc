@@ -11,21 +11,16 @@
 // program that reads what the step must read (the history steps: both lists and the runner file;
 // the active-horse step: the lists, the last record of every horse history, every jockey history
 // and the rate file) and writes the step's output bytes into as many files.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
@@ -45,22 +40,11 @@ constexpr int kHorses = 200000;
 constexpr int kJockeys = 1000;
 constexpr size_t kSE = kRaceRunnerRecordLength;
 
-std::string Digits(uint64_t v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<size_t>(width) - std::min<size_t>(s.size(), width), '0') + s;
-}
+using bench::Digits;
+using bench::WriteHostFile;
 
 void Put(std::string* r, StoredField f, std::string_view text) {
   r->replace(static_cast<size_t>(f.offset), std::min<size_t>(text.size(), f.width), text);
-}
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::unique_ptr<File> f;
-  if (!FileSystem::Default()->Open(path, OpenMode::kTruncate, &f).ok() ||
-      !f->WriteAt(0, bytes).ok() || !f->Close().ok()) {
-    fprintf(stderr, "cannot write %s\n", path.c_str());
-    abort();
-  }
 }
 
 std::string HorseId(int h) { return "20" + Digits(15 + h % 8, 2) + Digits(100000 + h, 6); }
@@ -78,11 +62,7 @@ class BenchData {
 
  private:
   BenchData() {
-    const char* base = getenv("ORVAN_BENCH_DIR");
-    std::string tmpl =
-        ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "orvan_hist_XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) abort();
-    root_ = tmpl;
+    root_ = bench::MakeBenchDir("orvan_hist");
     for (const char* d : {"UMAGOTOSETUP", "KISHUGOTOSETUP", "KISHUFUKUSHO", "OPTION1N"}) {
       fs::create_directory(root_ + "/" + d);
     }
@@ -135,61 +115,11 @@ class BenchData {
 
 // ---- Measuring
 
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-// What the floor reads: whole files, or only the last `tail` bytes of each.
+// What the floor reads: whole files, or only the last record of each.
 struct FloorInputs {
   std::vector<std::string> whole;
   std::vector<std::string> last_record;  // of 555-byte records
 };
-
-// Reads the inputs, then writes sizes[i] bytes into paths[i], each file
-// created or emptied, written in large writes, closed.
-double IoFloor(const FloorInputs& in, const std::vector<std::string>& paths,
-               const std::vector<uint64_t>& sizes) {
-  return Seconds([&] {
-    std::vector<char> buf(1 << 20, 'x');
-    for (const std::string& p : in.whole) {
-      int fd = open(p.c_str(), O_RDONLY);
-      while (read(fd, buf.data(), buf.size()) > 0) {
-      }
-      close(fd);
-    }
-    for (const std::string& p : in.last_record) {
-      int fd = open(p.c_str(), O_RDONLY);
-      struct stat st;
-      fstat(fd, &st);
-      if (st.st_size >= static_cast<off_t>(kSE)) {
-        if (pread(fd, buf.data(), kSE, st.st_size - static_cast<off_t>(kSE)) < 0) abort();
-      }
-      close(fd);
-    }
-    for (size_t i = 0; i < paths.size(); ++i) {
-      int fd = open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      for (uint64_t left = sizes[i]; left > 0;) {
-        ssize_t n = write(fd, buf.data(), std::min<uint64_t>(left, buf.size()));
-        if (n <= 0) abort();
-        left -= static_cast<uint64_t>(n);
-      }
-      close(fd);
-    }
-  });
-}
 
 using Step = std::function<StepResult(const StepContext&, int32_t*)>;
 
@@ -205,40 +135,37 @@ void Measure(benchmark::State& state, Step step, const FloorInputs& inputs,
   int ticks = 0;
   ctx.yield = [&ticks] { ++ticks; };  // a window's throttled yield costs about this
   const std::string floor_dir = root + "/floor";
-  std::vector<std::string> paths;
-  std::vector<uint64_t> sizes;
+  // Reads what the step must read, then writes the step's output bytes into
+  // as many files, each created or emptied.
+  bench::FloorJob job;
+  job.inputs = inputs.whole;
+  job.tails = inputs.last_record;
+  job.tail_bytes = kSE;
   uint64_t bytes = 0;
-  double best = 1e9, floor = 1e9, peak = 0;
+  bench::StepTimes times;
+  double floor = 1e9;
   for (auto _ : state) {
     sync();
-    ResetPeakMemory();
     int32_t record_count = 0;
-    StepResult r;
-    const double s = Seconds([&] { r = step(ctx, &record_count); });
-    peak = std::max(peak, PeakMemoryMiB());
-    best = std::min(best, s);
-    state.SetIterationTime(s);
-    if (r.failed) state.SkipWithError(r.text.c_str());
+    bench::TimeStepRun(
+        state, [&] { return step(ctx, &record_count); }, &times);
 
-    if (paths.empty()) {
+    if (job.outputs.empty()) {
       fs::remove_all(floor_dir);
       fs::create_directory(floor_dir);
       for (size_t i = 0; i < outputs.size(); ++i) {
-        paths.push_back(floor_dir + "/" + std::to_string(i) + ".dat");
-        sizes.push_back(fs::exists(outputs[i]) ? fs::file_size(outputs[i]) : 0);
-        bytes += sizes.back();
+        job.outputs.push_back(floor_dir + "/" + std::to_string(i) + ".dat");
+        job.sizes.push_back(fs::exists(outputs[i]) ? fs::file_size(outputs[i]) : 0);
+        bytes += job.sizes.back();
       }
-      IoFloor(inputs, paths, sizes);  // the files exist from here on, as the step's do
+      bench::IoFloor(job);  // the files exist from here on, as the step's do
     }
     sync();
-    floor = std::min(floor, IoFloor(inputs, paths, sizes));
+    floor = std::min(floor, bench::IoFloor(job));
   }
   fs::remove_all(floor_dir);
 
-  state.counters["wall_s"] = best;
-  state.counters["floor_s"] = floor;
-  state.counters["ratio"] = best / floor;
-  state.counters["peak_MiB"] = peak;
+  bench::ReportStep(state, times, floor);
   state.counters["files"] = static_cast<double>(outputs.size());
   state.counters["out_MiB"] = static_cast<double>(bytes) / (1 << 20);
 }

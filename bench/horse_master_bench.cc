@@ -12,22 +12,14 @@
 // the raw file and writes the step's output bytes into as many files, in
 // the same folders, each emptied first (ratio) or written in place and cut
 // to size as the step writes them (ratio_in_place).
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
@@ -45,10 +37,7 @@ constexpr int kHorses = 200000;
 constexpr int kResent = 30000;
 constexpr size_t kUm = kHorseMasterRecordLength;
 
-std::string Digits(uint64_t v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<size_t>(width) - std::min<size_t>(s.size(), width), '0') + s;
-}
+using bench::Digits;
 
 void Put(std::string* r, StoredField f, std::string_view text) {
   std::memcpy(r->data() + f.offset, text.data(), std::min<size_t>(text.size(), f.width));
@@ -67,11 +56,7 @@ class BenchData {
 
  private:
   BenchData() {
-    const char* base = getenv("ORVAN_BENCH_DIR");
-    std::string tmpl =
-        ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "orvan_um_XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) abort();
-    root_ = tmpl;
+    root_ = bench::MakeBenchDir("orvan_um");
     for (const char* d : {"KYOSOBA", "KYOSOBAN", "OPTION1N"}) fs::create_directory(root_ + "/" + d);
     std::mt19937 rng(2106);
     std::string base_record(kUm, ' ');
@@ -96,63 +81,11 @@ class BenchData {
       Put(&r, um::kRegisteredRaceCount, Digits(retired && rng() % 2 ? 0 : rng() % 40, 3));
       raw += r;
     }
-    std::unique_ptr<File> f;
-    if (!FileSystem::Default()->Open(root_ + "/UM20200101.dat", OpenMode::kTruncate, &f).ok() ||
-        !f->WriteAt(0, raw).ok() || !f->Close().ok()) {
-      abort();
-    }
+    bench::WriteHostFile(root_ + "/UM20200101.dat", raw);
   }
 
   std::string root_;
 };
-
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-double MaxRssMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Reads `input` in large reads, then writes sizes[i] bytes into paths[i],
-// each file created or emptied, written in large writes, closed. In place:
-// written over the old content and cut to size instead of emptied first, as
-// the step writes its files.
-double IoFloor(const std::string& input, const std::vector<std::string>& paths,
-               const std::vector<uint64_t>& sizes, bool in_place) {
-  return Seconds([&] {
-    std::vector<char> buf(1 << 20, 'x');
-    int fd = open(input.c_str(), O_RDONLY);
-    while (read(fd, buf.data(), buf.size()) > 0) {
-    }
-    close(fd);
-    for (size_t i = 0; i < paths.size(); ++i) {
-      fd = open(paths[i].c_str(), O_WRONLY | O_CREAT | (in_place ? 0 : O_TRUNC), 0644);
-      for (uint64_t left = sizes[i]; left > 0;) {
-        ssize_t n = write(fd, buf.data(), std::min<uint64_t>(left, buf.size()));
-        if (n <= 0) abort();
-        left -= static_cast<uint64_t>(n);
-      }
-      if (in_place && ftruncate(fd, static_cast<off_t>(sizes[i])) != 0) abort();
-      close(fd);
-    }
-  });
-}
 
 // Every file the step writes, relative to the root.
 std::vector<std::string> Outputs(const std::string& root) {
@@ -174,15 +107,10 @@ void BM_HorseMasterStep(benchmark::State& state) {
   StepContext ctx{&dir, [&ticks] { ++ticks; }};
   int32_t record_count = 0;
   HorseMasterStep(ctx, &record_count, threads);  // the per-horse files exist from here on
-  double best = 1e9, peak = 0;
+  bench::StepTimes times;
   for (auto _ : state) {
-    ResetPeakMemory();
-    StepResult r;
-    const double s = Seconds([&] { r = HorseMasterStep(ctx, &record_count, threads); });
-    peak = std::max(peak, PeakMemoryMiB());
-    best = std::min(best, s);
-    state.SetIterationTime(s);
-    if (r.failed) state.SkipWithError(r.text.c_str());
+    bench::TimeStepRun(
+        state, [&] { return HorseMasterStep(ctx, &record_count, threads); }, &times);
   }
 
   // The floor over the files the step wrote, measured once for both runs:
@@ -196,17 +124,19 @@ void BM_HorseMasterStep(benchmark::State& state) {
     for (const char* d : {"", "/KYOSOBA", "/KYOSOBAN", "/OPTION1N"}) {
       fs::create_directory(floor_root + d);
     }
-    std::vector<std::string> paths;
-    std::vector<uint64_t> sizes;
+    // Reads the raw file, then writes the step's output bytes into as many
+    // files.
+    bench::FloorJob job;
+    job.inputs = {root + "/UM20200101.dat"};
     for (const std::string& f : Outputs(root)) {
-      paths.push_back(floor_root + "/" + f);
-      sizes.push_back(fs::file_size(root + "/" + f));
+      job.outputs.push_back(floor_root + "/" + f);
+      job.sizes.push_back(fs::file_size(root + "/" + f));
     }
-    const std::string input = root + "/UM20200101.dat";
-    IoFloor(input, paths, sizes, false);
+    bench::IoFloor(job);
     Floors f;
-    f.emptied = IoFloor(input, paths, sizes, false);
-    f.in_place = IoFloor(input, paths, sizes, true);
+    f.emptied = bench::IoFloor(job);
+    job.in_place = true;
+    f.in_place = bench::IoFloor(job);
     fs::remove_all(floor_root);
     return f;
   }();
@@ -215,14 +145,11 @@ void BM_HorseMasterStep(benchmark::State& state) {
   for (const std::string& f : outputs) bytes += fs::file_size(root + "/" + f);
   const std::string input = root + "/UM20200101.dat";
 
+  bench::ReportStep(state, times, floor.emptied);
   state.counters["horses"] = record_count;
-  state.counters["wall_s"] = best;
-  state.counters["floor_s"] = floor.emptied;
-  state.counters["ratio"] = best / floor.emptied;
   state.counters["floor_in_place_s"] = floor.in_place;
-  state.counters["ratio_in_place"] = best / floor.in_place;
-  state.counters["peak_MiB"] = peak;
-  state.counters["maxrss_MiB"] = MaxRssMiB();
+  state.counters["ratio_in_place"] = times.best / floor.in_place;
+  state.counters["maxrss_MiB"] = bench::MaxRssMiB();
   state.counters["files"] = static_cast<double>(outputs.size());
   state.counters["in_MiB"] = static_cast<double>(fs::file_size(input)) / (1 << 20);
   state.counters["out_MiB"] = static_cast<double>(bytes) / (1 << 20);

@@ -6,14 +6,13 @@
 // The source and the component's cache are written under
 // $ORVAN_BENCH_DIR/jvgen_bench (default /tmp) and removed at the end.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "common/file_system.h"
 #include "jvlink/folder_jvlink.h"
 #include "jvlink/jvlink_settings.h"
@@ -27,18 +26,9 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-fs::path BenchRoot() {
-  const char* dir = getenv("ORVAN_BENCH_DIR");
-  return fs::path(dir != nullptr && *dir != '\0' ? dir : "/tmp") / "jvgen_bench";
-}
+fs::path BenchRoot() { return bench::FixedBenchDir("jvgen_bench"); }
 
 namespace {
-
-double PeakMiB() {
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
 
 uint64_t g_bytes = 0;
 
@@ -57,7 +47,7 @@ void BM_GenerateFull(benchmark::State& state) {
   g_bytes = summary.bytes;
   state.SetBytesProcessed(static_cast<int64_t>(summary.bytes));
   state.counters["files"] = static_cast<double>(summary.files);
-  state.counters["peak_MiB"] = PeakMiB();
+  state.counters["peak_MiB"] = bench::MaxRssMiB();
 }
 BENCHMARK(BM_GenerateFull)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -121,7 +111,7 @@ void BM_JVLinkDownloadAndRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["records"] = static_cast<double>(records);
   state.counters["copy_s"] = copy_seconds;
-  state.counters["peak_MiB"] = PeakMiB();
+  state.counters["peak_MiB"] = bench::MaxRssMiB();
 }
 BENCHMARK(BM_JVLinkDownloadAndRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -129,11 +119,5 @@ BENCHMARK(BM_JVLinkDownloadAndRead)->Iterations(1)->Unit(benchmark::kMillisecond
 }  // namespace orvan
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(orvan::BenchRoot(), ec);
-  return 0;
+  return orvan::bench::RunBenchmarksAndRemove(argc, argv, orvan::BenchRoot());
 }

@@ -11,20 +11,13 @@
 // the step runs (VmHWM, reset before it), and the ratio to the I/O floor: a
 // plain program that reads the step's two input files and writes the
 // step's output bytes into as many files.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
@@ -44,31 +37,15 @@ constexpr int kSires = 12000;
 constexpr int kDams = 150000;
 constexpr int kSecondDams = 90000;
 
-std::string Digits(uint64_t v, int width) {
-  std::string s = std::to_string(v);
-  if (s.size() < static_cast<size_t>(width))
-    s.insert(0, static_cast<size_t>(width) - s.size(), '0');
-  return s;
-}
+using bench::Digits;
+using bench::WriteHostFile;
 
 void Put(std::string* r, StoredField f, std::string_view text) {
   r->replace(static_cast<size_t>(f.offset), text.size(), text);
 }
 
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::unique_ptr<File> f;
-  if (!FileSystem::Default()->Open(path, OpenMode::kTruncate, &f).ok() || !f->Append(bytes).ok() ||
-      !f->Close().ok()) {
-    fprintf(stderr, "cannot write %s\n", path.c_str());
-    abort();
-  }
-}
-
 std::string BenchRoot() {
-  const char* base = getenv("ORVAN_BENCH_DIR");
-  std::string tmpl =
-      ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "orvan_pedigree_XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) abort();
+  const std::string tmpl = bench::MakeBenchDir("orvan_pedigree");
   for (const char* f : {"SHUBOBA", "SHUBOBAN", "HAHA", "HAHAN", "OPTION1N"}) {
     fs::create_directory(fs::path(tmpl) / f);
   }
@@ -171,47 +148,6 @@ void WriteInputs(const std::string& root) {
 
 // ---- Measuring
 
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-// Read every input whole, then write sizes[i] bytes into paths[i], each file
-// created or emptied, written in large writes and closed.
-double IoFloor(const std::vector<std::string>& inputs, const std::vector<std::string>& paths,
-               const std::vector<uint64_t>& sizes) {
-  return Seconds([&] {
-    std::vector<char> buf(1 << 20, 'x');
-    for (const std::string& in : inputs) {
-      int fd = open(in.c_str(), O_RDONLY);
-      while (read(fd, buf.data(), buf.size()) > 0) {
-      }
-      close(fd);
-    }
-    for (size_t i = 0; i < paths.size(); ++i) {
-      int fd = open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      for (uint64_t left = sizes[i]; left > 0;) {
-        ssize_t n = write(fd, buf.data(), std::min<uint64_t>(left, buf.size()));
-        if (n <= 0) abort();
-        left -= static_cast<uint64_t>(n);
-      }
-      close(fd);
-    }
-  });
-}
-
 // The step's outputs: its single files and every file of its folders.
 void Outputs(const std::string& root, std::initializer_list<const char*> files,
              std::initializer_list<const char*> folders, std::vector<std::string>* out) {
@@ -233,38 +169,31 @@ void BM_FamilyStep(benchmark::State& state, StepFn step, std::initializer_list<c
   StepResult warm = step(ctx, &record_count);  // the per-id files exist from here on
   if (warm.failed) state.SkipWithError(warm.text.c_str());
 
-  double best = 1e9, peak = 0;
+  bench::StepTimes times;
   for (auto _ : state) {
-    ResetPeakMemory();
-    StepResult r;
-    double s = Seconds([&] { r = step(ctx, &record_count); });
-    peak = std::max(peak, PeakMemoryMiB());
-    best = std::min(best, s);
-    state.SetIterationTime(s);
-    if (r.failed) state.SkipWithError(r.text.c_str());
+    bench::TimeStepRun(
+        state, [&] { return step(ctx, &record_count); }, &times);
   }
 
   std::vector<std::string> outputs;
   Outputs(root, files, folders, &outputs);
   const std::string floor_dir = root + "/floor";
   fs::create_directory(floor_dir);
-  std::vector<std::string> paths;
-  std::vector<uint64_t> sizes;
+  // Reads the step's two input files whole, then writes the step's output
+  // bytes into as many files, each created or emptied.
+  bench::FloorJob job;
+  job.inputs = {root + "/SK20200101.dat", root + "/UM20200101NEW.dat"};
   uint64_t bytes = 0;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    paths.push_back(floor_dir + "/" + std::to_string(i) + ".dat");
-    sizes.push_back(fs::file_size(outputs[i]));
-    bytes += sizes.back();
+    job.outputs.push_back(floor_dir + "/" + std::to_string(i) + ".dat");
+    job.sizes.push_back(fs::file_size(outputs[i]));
+    bytes += job.sizes.back();
   }
-  const std::vector<std::string> inputs = {root + "/SK20200101.dat", root + "/UM20200101NEW.dat"};
-  IoFloor(inputs, paths, sizes);  // create the files, as the warm-up run did
+  bench::IoFloor(job);  // create the files, as the warm-up run did
   double floor = 1e9;
-  for (int i = 0; i < 3; ++i) floor = std::min(floor, IoFloor(inputs, paths, sizes));
+  for (int i = 0; i < 3; ++i) floor = std::min(floor, bench::IoFloor(job));
 
-  state.counters["wall_s"] = best;
-  state.counters["floor_s"] = floor;
-  state.counters["ratio"] = best / floor;
-  state.counters["peak_MiB"] = peak;
+  bench::ReportStep(state, times, floor);
   state.counters["out_files"] = static_cast<double>(outputs.size());
   state.counters["out_MiB"] = static_cast<double>(bytes) / (1 << 20);
   fs::remove_all(root);

@@ -10,7 +10,6 @@
 // ratio (and that of the best times), and the peak memory of one run of the
 // step in a child process. ORVAN_BENCH_KEEP_DIR names a folder to build
 // the data directory in and keep afterwards.
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/step.h"
@@ -175,57 +173,30 @@ const Fixture& TheFixture() {
   return fx;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 uint64_t SizeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// The plain program: read each input whole, write the step's output sizes
-// into as many files, in 1 MiB writes. Returns the seconds it took.
+// The plain program: read each input whole into a buffer of its own, write
+// the step's output sizes into as many files, in 1 MiB writes from the last
+// input's bytes. Returns the seconds it took; *bytes is what it read and
+// wrote.
 double IoFloor(const Fixture& fx, const std::vector<std::string>& inputs,
                const std::vector<uint64_t>& output_sizes, uint64_t* bytes) {
-  auto start = std::chrono::steady_clock::now();
-  // Uninitialised buffers, as a plain program would read into.
-  std::vector<std::unique_ptr<char[]>> data;
-  size_t last_size = 0;
+  bench::FloorJob job;
+  job.hold_inputs = true;
   *bytes = 0;
   for (const std::string& name : inputs) {
-    int fd = ::open(fx.P(name).c_str(), O_RDONLY);
-    struct stat st;
-    ::fstat(fd, &st);
-    size_t n = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> buf(new char[n + 1]);
-    size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::read(fd, buf.get() + got, n - got);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-    ::close(fd);
-    *bytes += got;
-    last_size = got;
-    data.push_back(std::move(buf));
+    job.inputs.push_back(fx.P(name));
+    *bytes += SizeOf(fx.P(name));
   }
-  const char* source = data.back().get();
   for (size_t i = 0; i < output_sizes.size(); ++i) {
-    int fd =
-        ::open(fx.P("floor/out" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    uint64_t left = output_sizes[i];
-    while (left > 0) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(left, 1 << 20));
-      n = std::min(n, last_size);
-      if (::write(fd, source, n) <= 0) break;
-      left -= n;
-    }
-    ::close(fd);
+    job.outputs.push_back(fx.P("floor/out" + std::to_string(i)));
     *bytes += output_sizes[i];
   }
-  benchmark::DoNotOptimize(data.data());
-  return Seconds(std::chrono::steady_clock::now() - start);
+  job.sizes = output_sizes;
+  return bench::IoFloor(job);
 }
 
 // The body of the child that measures a step's peak memory: runs one step
@@ -239,12 +210,7 @@ int RunOneStep(const std::string& which, const std::string& root) {
   bool failed = false;
   if (which == "jockey") failed = JockeyMasterStep(ctx, &count).failed;
   if (which == "people") failed = TrainerBreederOwnerStep(ctx, &count).failed;
-  FILE* status = fopen("/proc/self/status", "r");
-  char line[256];
-  while (status != nullptr && fgets(line, sizeof(line), status) != nullptr) {
-    if (strncmp(line, "VmHWM:", 6) == 0) printf("%ld\n", atol(line + 6));
-  }
-  if (status != nullptr) fclose(status);
+  if (const long kib = bench::PeakMemoryKiB(); kib >= 0) printf("%ld\n", kib);
   return failed ? 1 : 0;
 }
 
@@ -283,7 +249,7 @@ void RunStepBenchmark(benchmark::State& state, Step step, const std::string& whi
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     StepResult r = step(StepContext{&dir, {}}, &count);
-    double t = Seconds(std::chrono::steady_clock::now() - start);
+    double t = bench::Since(start);
     if (r.failed) {
       state.SkipWithError(r.text.c_str());
       return;

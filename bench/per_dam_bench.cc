@@ -8,20 +8,14 @@
 // wall time, peak memory of the process while the step runs (VmHWM, reset
 // before it), and the ratio to the I/O floor: a plain program that reads the
 // step's input files and writes the step's output bytes into as many files.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "benchmark/benchmark.h"
 #include "common/data_dir.h"
 #include "common/file_system.h"
@@ -37,11 +31,8 @@ constexpr int kProgeny = 400000;
 constexpr int kDams = 120000;
 constexpr int kBreedingHorses = 500000;
 
-std::string Digits(uint64_t v, int width) {
-  char buf[32];
-  snprintf(buf, sizeof(buf), "%0*llu", width, static_cast<unsigned long long>(v));
-  return buf;
-}
+using bench::Digits;
+using bench::WriteHostFile;
 
 // A 10-byte id: a leading character and nine digits.
 std::string Id(char lead, uint64_t v) {
@@ -66,101 +57,41 @@ void Put(std::string* r, size_t offset, std::string_view text) {
   r->replace(offset, text.size(), text);
 }
 
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::unique_ptr<File> f;
-  if (!FileSystem::Default()->Open(path, OpenMode::kTruncate, &f).ok() ||
-      !f->WriteAt(0, bytes).ok() || !f->Close().ok()) {
-    fprintf(stderr, "cannot write %s\n", path.c_str());
-    abort();
-  }
-}
-
-std::string BenchRoot() {
-  const char* base = getenv("ORVAN_BENCH_DIR");
-  std::string tmpl =
-      ((base && *base) ? fs::path(base) : fs::temp_directory_path()) / "orvan_dam_XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) abort();
-  return tmpl;
-}
+std::string BenchRoot() { return bench::MakeBenchDir("orvan_dam"); }
 
 // ---- Measuring
 
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-// The floor: read every input whole, then write out_sizes[i] bytes into
-// out_paths[i], each file created or emptied, written in large writes, closed.
-double IoFloor(const std::vector<std::string>& inputs, const std::vector<std::string>& out_paths,
-               const std::vector<uint64_t>& out_sizes) {
-  return Seconds([&] {
-    std::vector<char> buf(1 << 20, 'x');
-    for (const std::string& in : inputs) {
-      int fd = open(in.c_str(), O_RDONLY);
-      while (read(fd, buf.data(), buf.size()) > 0) {
-      }
-      close(fd);
-    }
-    for (size_t i = 0; i < out_paths.size(); ++i) {
-      int fd = open(out_paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      for (uint64_t left = out_sizes[i]; left > 0;) {
-        ssize_t n = write(fd, buf.data(), std::min<uint64_t>(left, buf.size()));
-        if (n <= 0) abort();
-        left -= static_cast<uint64_t>(n);
-      }
-      close(fd);
-    }
-  });
-}
-
-// The sizes of the regular files of a folder (or of the given files).
-void OutputSizes(const std::vector<std::string>& files, const std::string& floor_dir,
-                 std::vector<std::string>* paths, std::vector<uint64_t>* sizes) {
+// The floor over the step's output files: reads every input whole, then
+// writes as many bytes as each output holds into a file of floor_dir, each
+// created or emptied; once to create the files, as the step's exist, then
+// the best of three.
+double Floor(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+             const std::string& floor_dir, std::vector<uint64_t>* sizes) {
+  bench::FloorJob job;
+  job.inputs = inputs;
   fs::create_directories(floor_dir);
-  for (size_t i = 0; i < files.size(); ++i) {
-    paths->push_back(floor_dir + "/" + std::to_string(i) + ".dat");
-    sizes->push_back(fs::file_size(files[i]));
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    job.outputs.push_back(floor_dir + "/" + std::to_string(i) + ".dat");
+    job.sizes.push_back(fs::file_size(outputs[i]));
   }
-}
-
-void Report(benchmark::State& state, double best, double floor, double peak) {
-  state.counters["wall_s"] = best;
-  state.counters["floor_s"] = floor;
-  state.counters["ratio"] = best / floor;
-  state.counters["peak_MiB"] = peak;
+  bench::IoFloor(job);
+  double floor = 1e9;
+  for (int i = 0; i < 3; ++i) floor = std::min(floor, bench::IoFloor(job));
+  *sizes = job.sizes;
+  return floor;
 }
 
 template <typename Step>
-void RunStep(benchmark::State& state, const std::string& root, Step step, double* best,
-             double* peak) {
+void RunStep(benchmark::State& state, const std::string& root, Step step, bench::StepTimes* times) {
   DataDir dir(root, FileSystem::Default());
   StepContext ctx;
   ctx.dir = &dir;
   int ticks = 0;
   ctx.yield = [&ticks] { ++ticks; };  // a window's throttled yield costs about this
-  *best = 1e9;
   for (auto _ : state) {
-    ResetPeakMemory();
     int32_t record_count = 0;
-    StepResult r;
-    double s = Seconds([&] { r = step(ctx, &record_count); });
-    *peak = std::max(*peak, PeakMemoryMiB());
-    *best = std::min(*best, s);
-    state.SetIterationTime(s);
-    if (r.failed) state.SkipWithError(r.text.c_str());
+    bench::TimeStepRun(
+        state, [&] { return step(ctx, &record_count); }, times);
   }
 }
 
@@ -195,20 +126,15 @@ void BM_PerDamStep(benchmark::State& state) {
     WriteHostFile(root + "/HAHAHANNUM20200101.dat", list);
   }
 
-  double best = 0, peak = 0;
-  RunStep(state, root, PerDamStep, &best, &peak);
+  bench::StepTimes times;
+  RunStep(state, root, PerDamStep, &times);
 
   std::vector<std::string> outputs;
   for (const std::string& d : dams) outputs.push_back(root + "/HAHAHAN/" + d + ".dat");
-  std::vector<std::string> paths;
   std::vector<uint64_t> sizes;
-  OutputSizes(outputs, root + "/floor", &paths, &sizes);
-  const std::vector<std::string> inputs = {root + "/HAHAHANNUM20200101.dat",
-                                           root + "/SK20200101NEW.dat"};
-  IoFloor(inputs, paths, sizes);  // the files exist from here on, as the step's do
-  double floor = 1e9;
-  for (int i = 0; i < 3; ++i) floor = std::min(floor, IoFloor(inputs, paths, sizes));
-  Report(state, best, floor, peak);
+  const double floor = Floor({root + "/HAHAHANNUM20200101.dat", root + "/SK20200101NEW.dat"},
+                             outputs, root + "/floor", &sizes);
+  bench::ReportStep(state, times, floor);
   fs::remove_all(root);
 }
 BENCHMARK(BM_PerDamStep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -255,18 +181,14 @@ void BM_BreedingHorseStep(benchmark::State& state) {
     WriteHostFile(root + "/HN20200101.dat", raw);
   }
 
-  double best = 0, peak = 0;
-  RunStep(state, root, BreedingHorseStep, &best, &peak);
+  bench::StepTimes times;
+  RunStep(state, root, BreedingHorseStep, &times);
 
-  std::vector<std::string> paths;
   std::vector<uint64_t> sizes;
-  OutputSizes({root + "/HN20200101NEW.dat", root + "/FL20200101.dat"}, root + "/floor", &paths,
-              &sizes);
-  const std::vector<std::string> inputs = {root + "/HN20200101.dat"};
-  IoFloor(inputs, paths, sizes);
-  double floor = 1e9;
-  for (int i = 0; i < 3; ++i) floor = std::min(floor, IoFloor(inputs, paths, sizes));
-  Report(state, best, floor, peak);
+  const double floor =
+      Floor({root + "/HN20200101.dat"}, {root + "/HN20200101NEW.dat", root + "/FL20200101.dat"},
+            root + "/floor", &sizes);
+  bench::ReportStep(state, times, floor);
   state.counters["FL_MiB"] = static_cast<double>(sizes[1]) / (1 << 20);
   fs::remove_all(root);
 }

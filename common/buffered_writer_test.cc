@@ -1,37 +1,17 @@
 #include "common/buffered_writer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 
 #include "common/fault_injection_file_system.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
 
-class BufferedWriterTest : public ::testing::Test {
+class BufferedWriterTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_bw_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(P(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(FileSystem::Default()->ReadFile(P(name), &s).ok());
-    return s;
-  }
-
-  std::string dir_;
   FaultInjectionFileSystem fs_{FileSystem::Default()};
 };
 

@@ -1,10 +1,11 @@
 #include "common/data_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
@@ -128,22 +129,18 @@ TEST(DataDirTest, IdPathStaysInItsFolder) {
   EXPECT_EQ(path, "");
 }
 
-class CheckFoldersTest : public ::testing::Test {
+class CheckFoldersTest : public TempDirTest {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_dd_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    std::filesystem::create_directories(root_ + "/OPTION1N");
-    std::filesystem::create_directories(root_ + "/UMAGOTOSETUP");
-    std::ofstream(root_ + "/HAHA");  // a file where a folder should be
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    std::filesystem::create_directories(dir_ + "/OPTION1N");
+    std::filesystem::create_directories(dir_ + "/UMAGOTOSETUP");
+    std::ofstream(dir_ + "/HAHA");  // a file where a folder should be
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string root_;
 };
 
 TEST_F(CheckFoldersTest, NamesFirstMissingFolder) {
-  DataDir dir(root_, FileSystem::Default());
+  DataDir dir(dir_, FileSystem::Default());
   EXPECT_TRUE(dir.CheckFolders().ok());
   EXPECT_TRUE(
       dir.CheckFolders({"C:\\ORVANPROJECT\\OPTION1N\\", "C:\\ORVANPROJECT\\\\UMAGOTOSETUP\\"})
@@ -152,16 +149,16 @@ TEST_F(CheckFoldersTest, NamesFirstMissingFolder) {
   Status s = dir.CheckFolders({"C:\\ORVANPROJECT\\OPTION1N\\", "C:\\ORVANPROJECT\\SHUBOBA\\",
                                "C:\\ORVANPROJECT\\KYOSOBA\\"});
   EXPECT_TRUE(s.IsNotFound());
-  EXPECT_EQ(s.file(), root_ + "/SHUBOBA/");
-  EXPECT_EQ(s.ToString(), root_ + "/SHUBOBA/: folder not found");
+  EXPECT_EQ(s.file(), dir_ + "/SHUBOBA/");
+  EXPECT_EQ(s.ToString(), dir_ + "/SHUBOBA/: folder not found");
 
   // A plain file does not pass for a folder; names keep their case.
-  EXPECT_EQ(dir.CheckFolders({"C:\\ORVANPROJECT\\HAHA\\"}).file(), root_ + "/HAHA/");
-  EXPECT_EQ(dir.CheckFolders({"C:\\ORVANPROJECT\\option1n\\"}).file(), root_ + "/option1n/");
+  EXPECT_EQ(dir.CheckFolders({"C:\\ORVANPROJECT\\HAHA\\"}).file(), dir_ + "/HAHA/");
+  EXPECT_EQ(dir.CheckFolders({"C:\\ORVANPROJECT\\option1n\\"}).file(), dir_ + "/option1n/");
 
   // The data directory itself comes first.
-  DataDir gone(root_ + "/missing", FileSystem::Default());
-  EXPECT_EQ(gone.CheckFolders({"C:\\ORVANPROJECT\\SHUBOBA\\"}).file(), root_ + "/missing");
+  DataDir gone(dir_ + "/missing", FileSystem::Default());
+  EXPECT_EQ(gone.CheckFolders({"C:\\ORVANPROJECT\\SHUBOBA\\"}).file(), dir_ + "/missing");
 }
 
 }  // namespace

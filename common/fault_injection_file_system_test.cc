@@ -1,36 +1,19 @@
 #include "common/fault_injection_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
+
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
 
-class FaultInjectionTest : public ::testing::Test {
+class FaultInjectionTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_fault_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Get(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(FileSystem::Default()->ReadFile(P(name), &s).ok());
-    return s;
-  }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(P(name), std::ios::binary) << bytes;
-  }
-
   // A small "step" touching every counted operation once: 12 operations.
   Status Workload() {
     std::unique_ptr<File> f;
@@ -57,7 +40,6 @@ class FaultInjectionTest : public ::testing::Test {
     return fs_.Delete(P("v.dat"));                                 // 12
   }
 
-  std::string dir_;
   FaultInjectionFileSystem fs_{FileSystem::Default()};
 };
 

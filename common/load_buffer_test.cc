@@ -1,17 +1,15 @@
 #include "common/load_buffer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 
 #include "common/fault_injection_file_system.h"
 #include "common/file_system.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
@@ -114,22 +112,7 @@ TEST(ReadWholeFileTest, ReadsToTheRealEndOnAnyNumberOfThreads) {
   }
 }
 
-class ReadFileIntoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_lb_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    return dir_ + "/" + name;
-  }
-
-  std::string dir_;
-};
+class ReadFileIntoTest : public TempDirTest {};
 
 // A file system that keeps FileSystem's own ReadFileInto, which reads
 // through its Open and File operations.

@@ -1,38 +1,19 @@
 // Tests of the POSIX file system behind FileSystem::Default().
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "common/file_system.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
 
-class PosixFileSystemTest : public ::testing::Test {
+class PosixFileSystemTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_fs_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(P(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(fs_->ReadFile(P(name), &s).ok());
-    return s;
-  }
-
   FileSystem* fs_ = FileSystem::Default();
-  std::string dir_;
 };
 
 TEST_F(PosixFileSystemTest, OpenModes) {

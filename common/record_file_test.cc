@@ -1,15 +1,14 @@
 #include "common/record_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/fault_injection_file_system.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
@@ -51,24 +50,8 @@ TEST(RecordCountTest, RoundsHalfToEven) {
   }
 }
 
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_rf_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(P(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(FileSystem::Default()->ReadFile(P(name), &s).ok());
-    return s;
-  }
   std::unique_ptr<RecordFile> OpenRF(const std::string& name, size_t len) {
     std::unique_ptr<RecordFile> rf;
     EXPECT_TRUE(RecordFile::Open(fs_, P(name), len, &rf).ok());
@@ -76,7 +59,6 @@ class RecordFileTest : public ::testing::Test {
   }
 
   FileSystem* fs_ = FileSystem::Default();
-  std::string dir_;
 };
 
 TEST_F(RecordFileTest, OpenCreatesMissingFileEmpty) {

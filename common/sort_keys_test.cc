@@ -1,14 +1,13 @@
 #include "common/sort_keys.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
@@ -342,12 +341,10 @@ TEST(KeepOnePerKeyTest, FailedReadsAndWritesAreNotedAndSkipped) {
 }
 
 TEST(KeepOnePerKeyTest, WalksALoadedFileIntoABufferedTarget) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_sk_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::string src = tmpl + "/RA.dat", dst = tmpl + "/RANEW.dat";
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
   // Four 4-byte records: key (2), category (1), record mark (1).
-  std::ofstream(src, std::ios::binary) << "K17aK27bK1Bc"
-                                       << "K27d";
+  const std::string src = tmp.Put("RA.dat", "K17aK27bK1BcK27d"), dst = tmp.P("RANEW.dat");
   FileSystem* fs = FileSystem::Default();
   RecordFileView view;
   ASSERT_TRUE(view.Load(fs, src, 4).ok());
@@ -365,7 +362,6 @@ TEST(KeepOnePerKeyTest, WalksALoadedFileIntoABufferedTarget) {
   std::string got;
   ASSERT_TRUE(fs->ReadFile(dst, &got).ok());
   EXPECT_EQ(got, "K17aK27b");
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

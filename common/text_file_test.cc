@@ -1,34 +1,20 @@
 #include "common/text_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "common/fault_injection_file_system.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvan_tf_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Get(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(FileSystem::Default()->ReadFile(P(name), &s).ok());
-    return s;
-  }
   // Writes lines through a TextFileWriter and returns the file's bytes.
   template <typename Fn>
   std::string Written(Fn fn) {
@@ -40,8 +26,6 @@ class TextFileTest : public ::testing::Test {
     EXPECT_TRUE(out->Close().ok());
     return Get("out.dat");
   }
-
-  std::string dir_;
 };
 
 TEST_F(TextFileTest, WritesTextsQuotedAndNumbersBare) {
