@@ -312,12 +312,13 @@ std::string BuildSecondDamRecord(std::string_view second_dam_number, const Famil
   return KeyField(second_dam_number, kSecondDamKeyLength) + FamilyRecordBody(t);
 }
 
-StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32_t* record_count) {
+StepResult FamilyStatsStep(const StepContext& ctx, const FamilySettings& settings,
+                           int32_t* record_count) {
   const DataDir& dir = *ctx.dir;
   FileSystem* fs = dir.fs();
   bool folders_ok = false;
-  StepResult check =
-      CheckStepFolders(dir, {spec.family_folder, spec.totals_folder, kOptionFolder}, &folders_ok);
+  StepResult check = CheckStepFolders(
+      dir, {settings.family_folder, settings.totals_folder, kOptionFolder}, &folders_ok);
   if (!folders_ok) return check;
   StepFailures failures;
 
@@ -335,7 +336,7 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32
     return FinishStep(failures, {});
   }
   *record_count = static_cast<int32_t>(progeny.count());
-  const std::string record_path = dir.Path(spec.record_file);
+  const std::string record_path = dir.Path(settings.record_file);
   failures.Note(RemoveFileIfExists(fs, record_path));
 
   // The cleaning shares nothing with the rest but the progeny records.
@@ -343,23 +344,23 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32
   std::thread cleaner([&] { cleaned = WriteCleanedProgeny(dir, progeny); });
 
   Status dam_list_written;
-  if (spec.writes_dam_list) {
+  if (settings.writes_dam_list) {
     std::string dams = DistinctNumbers(progeny, sk::kDamBreedingNumber);
     dam_list_written =
         WriteWholeFile(fs, dir.Path(kDamListFile), OpenMode::kTruncate,
                        IdListText(Split(dams, static_cast<size_t>(sk::kDamBreedingNumber.width))));
   }
-  const std::string listed_numbers = DistinctNumbers(progeny, spec.progeny_key);
+  const std::string listed_numbers = DistinctNumbers(progeny, settings.progeny_key);
   const std::vector<std::string_view> listed =
-      Split(listed_numbers, static_cast<size_t>(spec.progeny_key.width));
-  const std::string list_path = dir.Path(spec.family_list);
+      Split(listed_numbers, static_cast<size_t>(settings.progeny_key.width));
+  const std::string list_path = dir.Path(settings.family_list);
   std::string list_text = IdListText(listed);
   Status list_written = WriteWholeFile(fs, list_path, OpenMode::kTruncate, list_text);
   const std::vector<std::string> entries = ReadBackIdList(std::move(list_text), list_path);
 
   const int32_t m = static_cast<int32_t>(horses.count());
   *record_count = m;
-  const Families families = GroupHorses(horses, spec.horse_key, listed);
+  const Families families = GroupHorses(horses, settings.horse_key, listed);
 
   // File names, refused ids counted once each. Entry k of the list read back
   // takes the totals and record of its listed family; a number that reads
@@ -370,7 +371,8 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32
   };
   std::vector<std::string> family_paths(families.size());
   for (size_t f = 0; f < families.size(); ++f) {
-    if (!dir.IdPath(spec.family_folder, families.numbers[f], kIdSuffix, &family_paths[f]).ok()) {
+    if (!dir.IdPath(settings.family_folder, families.numbers[f], kIdSuffix, &family_paths[f])
+             .ok()) {
       refuse(families.numbers[f]);
     }
   }
@@ -384,7 +386,7 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32
     if (own) entry_family[k] = static_cast<int64_t>(it->second);
     if (!seen.insert(entries[k]).second) continue;
     std::string path;
-    if (!dir.IdPath(spec.totals_folder, entries[k], kIdSuffix, &path).ok()) {
+    if (!dir.IdPath(settings.totals_folder, entries[k], kIdSuffix, &path).ok()) {
       refuse(entries[k]);
     } else if (own) {
       totals_paths[it->second] = std::move(path);
@@ -434,10 +436,10 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32
   Status records_written;
   if (!entries.empty()) {
     std::string records;
-    records.reserve(entries.size() * (spec.record_key_length + kFamilyRecordBodyLength));
+    records.reserve(entries.size() * (settings.record_key_length + kFamilyRecordBodyLength));
     for (size_t k = 0; k < entries.size(); ++k) {
       const int64_t f = entry_family[k];
-      records += KeyField(entries[k], spec.record_key_length);
+      records += KeyField(entries[k], settings.record_key_length);
       records += f >= 0 && !bodies[static_cast<size_t>(f)].empty() ? bodies[static_cast<size_t>(f)]
                                                                    : zero_body;
     }

@@ -68,7 +68,7 @@ std::string BuildSecondDamRecord(std::string_view second_dam_number, const Famil
 inline constexpr size_t kMaxFamilyNumberLength = 16;
 
 // What tells the two steps apart.
-struct FamilySpec {
+struct FamilySettings {
   StoredField progeny_key;  // ancestor number in a ProgenyRecord
   StoredField horse_key;    // the same ancestor in a HorseMasterRecord
   bool writes_dam_list;     // also write the dam list to HAHAHANNUM20200101.dat
@@ -83,7 +83,8 @@ struct FamilySpec {
 // (after holding the raw progeny count), which the completion text shows.
 // Inputs that exist but cannot be read end the step before anything is
 // changed. Other file failures are collected and reported at the end.
-StepResult FamilyStatsStep(const StepContext& ctx, const FamilySpec& spec, int32_t* record_count);
+StepResult FamilyStatsStep(const StepContext& ctx, const FamilySettings& settings,
+                           int32_t* record_count);
 
 // Completion label of both steps.
 inline constexpr char kFamilyStatsLabel[] = "SK 終わり";

@@ -123,7 +123,7 @@ TEST(FamilyRecordTest, SecondDamRecordIsStallionRecordTwoBytesEarlier) {
 // start from zero, a sum file that cannot be read gives zeros, the record
 // file emptied first, unsafe ids refused (the item skipped, its record
 // written from zeros).
-void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* refused) {
+void LiteralFamilyStats(const DataDir& dir, const FamilySettings& settings, int64_t* refused) {
   FileSystem* fs = dir.fs();
   StepFailures ignored;
   auto id_path = [&](const char* folder, std::string_view id, std::string* path) {
@@ -150,13 +150,13 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
       if (keys.key(i) == keys.key(i + 1)) continue;
       append_line(path, keys.key(i + 1));
       std::string family;
-      if (empty_families && id_path(spec.family_folder, keys.key(i + 1), &family)) {
+      if (empty_families && id_path(settings.family_folder, keys.key(i + 1), &family)) {
         empty_file(family);
       }
     }
   };
 
-  ASSERT_TRUE(RemoveFileIfExists(fs, dir.Path(spec.record_file)).ok());
+  ASSERT_TRUE(RemoveFileIfExists(fs, dir.Path(settings.record_file)).ok());
   std::unique_ptr<RecordFile> raw;
   ASSERT_TRUE(RecordFile::Open(fs, dir.Path("C:\\ORVANPROJECT\\SK20200101.dat"), 208, &raw).ok());
   int64_t n = 0;
@@ -168,7 +168,7 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
     ASSERT_TRUE(raw->Read(r, &rec).ok());
     ids.SetKey(r, rec.substr(11, 10));
     dams.SetKey(r, rec.substr(76, 10));
-    family_numbers.SetKey(r, FieldBytes(rec, spec.progeny_key));
+    family_numbers.SetKey(r, FieldBytes(rec, settings.progeny_key));
   }
 
   SortKeysAscending(&ids, 1, static_cast<int32_t>(n));
@@ -183,12 +183,12 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
       [&](int32_t k, std::string_view rec) { return cleaned->Write(k, rec); }, &ignored);
   ASSERT_TRUE(cleaned->Close().ok());
 
-  if (spec.writes_dam_list) {
+  if (settings.writes_dam_list) {
     SortKeysAscending(&dams, 1, static_cast<int32_t>(n));
     write_list(dams, dir.Path("C:\\ORVANPROJECT\\HAHAHANNUM20200101.dat"), false);
   }
   SortKeysAscending(&family_numbers, 1, static_cast<int32_t>(n));
-  write_list(family_numbers, dir.Path(spec.family_list), true);
+  write_list(family_numbers, dir.Path(settings.family_list), true);
 
   std::unique_ptr<RecordFile> horses;
   ASSERT_TRUE(
@@ -198,7 +198,7 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
   for (int32_t r = 1; r <= m; ++r) {
     ASSERT_TRUE(horses->Read(r, &rec).ok());
     std::string family;
-    if (!id_path(spec.family_folder, FieldBytes(rec, spec.horse_key), &family)) continue;
+    if (!id_path(settings.family_folder, FieldBytes(rec, settings.horse_key), &family)) continue;
     std::unique_ptr<BufferedWriter> out;
     ASSERT_TRUE(BufferedWriter::Open(fs, family, OpenMode::kAppend, &out).ok());
     TextFileWriter w(out.get());
@@ -207,10 +207,10 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
   }
 
   std::vector<std::string> list;
-  ASSERT_TRUE(ReadIdList(fs, dir.Path(spec.family_list), &list).ok());
+  ASSERT_TRUE(ReadIdList(fs, dir.Path(settings.family_list), &list).ok());
   for (const std::string& number : list) {
     std::string family, totals;
-    if (!id_path(spec.family_folder, number, &family)) continue;
+    if (!id_path(settings.family_folder, number, &family)) continue;
     FamilyTotals t{};
     TextFileReader in;
     in.Open(fs, family);
@@ -219,7 +219,7 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
       ReadStatItems(&in, &items);
       for (size_t i = 0; i < t.size(); ++i) t[i] += items[i];
     }
-    if (!id_path(spec.totals_folder, number, &totals)) continue;
+    if (!id_path(settings.totals_folder, number, &totals)) continue;
     std::unique_ptr<BufferedWriter> out;
     ASSERT_TRUE(BufferedWriter::Open(fs, totals, OpenMode::kTruncate, &out).ok());
     TextFileWriter w(out.get());
@@ -231,7 +231,7 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
     FamilyTotals t{};
     std::string totals;
     TextFileReader in;
-    if (id_path(spec.totals_folder, list[k], &totals) && in.Open(fs, totals).ok()) {
+    if (id_path(settings.totals_folder, list[k], &totals) && in.Open(fs, totals).ok()) {
       for (int64_t& v : t) {
         std::string_view item;
         ASSERT_TRUE(in.ReadItem(&item).ok());
@@ -239,10 +239,10 @@ void LiteralFamilyStats(const DataDir& dir, const FamilySpec& spec, int64_t* ref
       }
     }
     std::unique_ptr<RecordFile> out;
-    std::string record = spec.record_key_length == kStallionKeyLength
+    std::string record = settings.record_key_length == kStallionKeyLength
                              ? BuildStallionRecord(list[k], t)
                              : BuildSecondDamRecord(list[k], t);
-    ASSERT_TRUE(RecordFile::Open(fs, dir.Path(spec.record_file), record.size(), &out).ok());
+    ASSERT_TRUE(RecordFile::Open(fs, dir.Path(settings.record_file), record.size(), &out).ok());
     ASSERT_TRUE(out->Write(static_cast<int64_t>(k + 1), record).ok());
     ASSERT_TRUE(out->Close().ok());
   }
@@ -300,20 +300,20 @@ void WriteHardFixture(const FamilyDir& d) {
   d.Write("OPTION1N/HAHAUMA.dat", std::string(400 * 9, 'x'));
 }
 
-class FamilyStepTest : public ::testing::TestWithParam<const FamilySpec*> {};
+class FamilyStepTest : public ::testing::TestWithParam<const FamilySettings*> {};
 
 TEST_P(FamilyStepTest, WritesWhatTheLiteralAlgorithmWrites) {
-  const FamilySpec& spec = *GetParam();
+  const FamilySettings& settings = *GetParam();
   FamilyDir literal, fast;
   WriteHardFixture(literal);
   WriteHardFixture(fast);
   // Twice: the second run meets the first one's files.
   for (int run = 1; run <= 2; ++run) {
     int64_t literal_refused = 0;
-    LiteralFamilyStats(literal.dir(), spec, &literal_refused);
+    LiteralFamilyStats(literal.dir(), settings, &literal_refused);
     DataDir dir = fast.dir();
     int32_t count = -1;
-    StepResult r = FamilyStatsStep(StepContext{&dir, {}}, spec, &count);
+    StepResult r = FamilyStatsStep(StepContext{&dir, {}}, settings, &count);
     EXPECT_FALSE(r.failed) << r.text;
     EXPECT_EQ(r.text, "SK 終わり  8");
     EXPECT_EQ(count, 8);

@@ -11,7 +11,7 @@ namespace orvan {
 namespace {
 
 // What tells the two steps apart.
-struct HistoryStepSpec {
+struct HistoryStepSettings {
   std::string_view list_path;
   std::string_view folder;  // spelled as the step has always spelled it
   StoredField id_field;
@@ -27,32 +27,32 @@ constexpr StoredField kJockeyIdentity[] = {
 
 constexpr std::string_view kRunnerFile = "C:\\ORVANPROJECT\\SE20200101NEW.dat";
 
-const HistoryStepSpec kHorseHistory = {"C:\\ORVANPROJECT\\KETTONUM20200101.dat",
-                                       "C:\\ORVANPROJECT\\\\UMAGOTOSETUP\\", se::kPedigreeNumber,
-                                       kHorseIdentity, "SE/UM 終わり"};
-const HistoryStepSpec kJockeyHistory = {"C:\\ORVANPROJECT\\KISHUNUM20200101.dat",
-                                        "C:\\ORVANPROJECT\\\\KISHUGOTOSETUP\\", se::kJockeyCode,
-                                        kJockeyIdentity, "SE/KS 終わり"};
+const HistoryStepSettings kHorseHistory = {"C:\\ORVANPROJECT\\KETTONUM20200101.dat",
+                                           "C:\\ORVANPROJECT\\\\UMAGOTOSETUP\\",
+                                           se::kPedigreeNumber, kHorseIdentity, "SE/UM 終わり"};
+const HistoryStepSettings kJockeyHistory = {"C:\\ORVANPROJECT\\KISHUNUM20200101.dat",
+                                            "C:\\ORVANPROJECT\\\\KISHUGOTOSETUP\\", se::kJockeyCode,
+                                            kJockeyIdentity, "SE/KS 終わり"};
 
-StepResult RunHistoryStep(const StepContext& ctx, const HistoryStepSpec& spec) {
+StepResult RunHistoryStep(const StepContext& ctx, const HistoryStepSettings& settings) {
   bool ok = false;
-  StepResult check = CheckStepFolders(*ctx.dir, {spec.folder}, &ok);
+  StepResult check = CheckStepFolders(*ctx.dir, {settings.folder}, &ok);
   if (!ok) return check;
 
   IdFilingJob job;
-  job.list_path = spec.list_path;
+  job.list_path = settings.list_path;
   job.records_path = kRunnerFile;
   job.record_length = kRaceRunnerRecordLength;
-  job.id_field = spec.id_field;
-  job.identity = spec.identity;
-  job.folder = spec.folder;
+  job.id_field = settings.id_field;
+  job.identity = settings.identity;
+  job.folder = settings.folder;
   job.yield_per_list_item = true;
   job.yield_per_record = true;
 
   StepFailures failures;
   int64_t n = 0;
   FileRecordsUnderIds(ctx, job, &failures, &n);
-  return FinishStep(failures, CompletionText(spec.label, n));
+  return FinishStep(failures, CompletionText(settings.label, n));
 }
 
 }  // namespace

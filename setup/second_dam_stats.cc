@@ -6,7 +6,7 @@ namespace orvan {
 
 static_assert(sk::kSecondDamBreedingNumber.width <= kMaxFamilyNumberLength);
 
-const FamilySpec kSecondDamFamilies = {
+const FamilySettings kSecondDamFamilies = {
     sk::kSecondDamBreedingNumber,
     um::kSecondDamBreedingNumber,
     /*writes_dam_list=*/false,

@@ -20,7 +20,7 @@
 
 namespace orvan {
 
-extern const FamilySpec kSecondDamFamilies;
+extern const FamilySettings kSecondDamFamilies;
 
 StepResult SecondDamStatsStep(const StepContext& ctx, int32_t* record_count);
 

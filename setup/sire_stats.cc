@@ -7,7 +7,7 @@ namespace orvan {
 static_assert(sk::kSireBreedingNumber.width <= kMaxFamilyNumberLength &&
               sk::kDamBreedingNumber.width <= kMaxFamilyNumberLength);
 
-const FamilySpec kSireFamilies = {
+const FamilySettings kSireFamilies = {
     sk::kSireBreedingNumber,
     um::kSireBreedingNumber,
     /*writes_dam_list=*/true,

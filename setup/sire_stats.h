@@ -20,7 +20,7 @@
 
 namespace orvan {
 
-extern const FamilySpec kSireFamilies;
+extern const FamilySettings kSireFamilies;
 
 StepResult SireStatsStep(const StepContext& ctx, int32_t* record_count);
 
