@@ -20,6 +20,9 @@ struct Case {
   std::string error;  // for exit status 2
 };
 
+// Names the case in test logs instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class HeadlessDriverTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { EnsureApplication(); }
