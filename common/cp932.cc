@@ -96,6 +96,14 @@ bool Convert(Descriptor& cd, const char** in, const char* in_end, std::string* o
   return true;
 }
 
+// The tag characters U+E0000..U+E007F: glibc's iconv drops them without a
+// word, so they are refused before iconv sees them, like any character with
+// no CP932 form.
+bool IsTagCharacter(const char* p, size_t n) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return n == 4 && u[0] == 0xF3 && u[1] == 0xA0 && (u[2] == 0x80 || u[2] == 0x81);
+}
+
 }  // namespace
 
 void AppendCp932ToUtf8(std::string_view cp932, std::string* out) {
@@ -159,8 +167,10 @@ void AppendUtf8ToCp932(std::string_view utf8, std::string* out) {
     // is an unmappable character of known length.
     const char* stop = p;
     size_t n = 0;
-    while (stop < end && (n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(stop),
-                                                 static_cast<size_t>(end - stop))) > 1) {
+    while (stop < end &&
+           (n = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(stop),
+                                   static_cast<size_t>(end - stop))) > 1 &&
+           !IsTagCharacter(stop, n)) {
       stop += n;
     }
     while (p < stop) {
@@ -174,6 +184,9 @@ void AppendUtf8ToCp932(std::string_view utf8, std::string* out) {
     if (p < end && n == 0) {  // invalid UTF-8 byte
       out->push_back('?');
       ++p;
+    } else if (p < end && n > 1) {  // a tag character
+      out->push_back('?');
+      p += n;
     }
   }
 }

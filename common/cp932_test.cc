@@ -56,6 +56,9 @@ TEST(Cp932Test, EncodesLiteralsAndMarksWhatHasNoCp932Form) {
       {"?", "é"},                         // no CP932 form
       {"?x??", "\xFFx\xE3\x81"},          // invalid UTF-8: one mark per byte
       {"???\x82\xA0", "\xED\xA0\x80あ"},  // an encoded surrogate is not UTF-8
+      {"a?b?",
+       "a\xF3\xA0\x80\x93"
+       "b\xF3\xA0\x81\xBF"},  // tag characters, which iconv drops silently
   };
   for (const DecodeCase& c : cases) {
     EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
