@@ -67,6 +67,13 @@ class FileSystem {
 // empties by deletion before it writes them anew.
 Status RemoveFileIfExists(FileSystem* fs, const std::string& path);
 
+// Writes bytes as the whole content of path (created when missing): over the
+// old content from offset 0, then cut to the new length; after a failed write
+// the file is cut to nothing, so no old content stays behind. The end is that
+// of emptying the file and writing it, but the file keeps its disk blocks:
+// freeing and taking them again is what rewriting many small files costs most.
+Status RewriteFile(FileSystem* fs, const std::string& path, std::string_view bytes);
+
 }  // namespace orvan
 
 #endif  // ORVAN_COMMON_FILE_SYSTEM_H_

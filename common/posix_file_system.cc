@@ -278,4 +278,15 @@ Status RemoveFileIfExists(FileSystem* fs, const std::string& path) {
   return s;
 }
 
+Status RewriteFile(FileSystem* fs, const std::string& path, std::string_view bytes) {
+  std::unique_ptr<File> f;
+  Status s = fs->Open(path, OpenMode::kReadWrite, &f);
+  if (!s.ok()) return s;
+  if (!bytes.empty()) s = f->WriteAt(0, bytes);
+  Status cut = f->Truncate(s.ok() ? bytes.size() : 0);
+  Status closed = f->Close();
+  if (!s.ok()) return s;
+  return cut.ok() ? closed : cut;
+}
+
 }  // namespace orvan

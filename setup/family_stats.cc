@@ -80,23 +80,15 @@ std::string KeyField(std::string_view number, size_t width) {
 
 // ---- Files
 
-// Writes a file whole. kTruncate replaces what the file held: the new bytes
-// go over the old ones from offset 0 and the file is then cut to their
-// length. The end is the same as emptying it first, but the blocks of a file
-// rewritten at about its old size are not freed and taken again, which on
-// some disks costs more than the write. kAppend adds to the end.
+// Writes a file whole. kTruncate replaces what the file held (RewriteFile);
+// kAppend adds to the end.
 Status WriteWholeFile(FileSystem* fs, const std::string& path, OpenMode mode,
                       std::string_view data) {
-  const bool replace = mode == OpenMode::kTruncate;
+  if (mode == OpenMode::kTruncate) return RewriteFile(fs, path, data);
   std::unique_ptr<File> file;
-  Status s = fs->Open(path, replace ? OpenMode::kReadWrite : mode, &file);
+  Status s = fs->Open(path, mode, &file);
   if (!s.ok()) return s;
-  if (replace) {
-    if (!data.empty()) s = file->WriteAt(0, data);
-    if (s.ok()) s = file->Truncate(data.size());
-  } else if (!data.empty()) {
-    s = file->Append(data);
-  }
+  if (!data.empty()) s = file->Append(data);
   Status closed = file->Close();
   return s.ok() ? closed : s;
 }

@@ -83,23 +83,6 @@ void WriteHorseIdList(const StepContext& ctx, std::span<const std::string_view> 
       }));
 }
 
-// Writes bytes as the whole content of path (created when missing): over
-// the old content from offset 0, then cut to the new length. The content is
-// that of emptying the file and writing it, but the file keeps its disk
-// blocks: freeing and reallocating them is what rewriting hundreds of
-// thousands of small files costs most.
-Status RewriteFile(FileSystem* fs, const std::string& path, std::string_view bytes) {
-  std::unique_ptr<File> f;
-  Status s = fs->Open(path, OpenMode::kReadWrite, &f);
-  if (!s.ok()) return s;
-  s = f->WriteAt(0, bytes);
-  // After a failed write nothing of the old content may stay behind.
-  Status cut = f->Truncate(s.ok() ? bytes.size() : 0);
-  Status closed = f->Close();
-  if (!s.ok()) return s;
-  return cut.ok() ? closed : cut;
-}
-
 // The text of a HorseStatBlock file: its 29 lines of six quoted items.
 void FormBlockText(const HorseStatBlock& block, std::string* text) {
   text->clear();
