@@ -16,6 +16,7 @@
 namespace orvan {
 namespace {
 
+using download_testing::Opened;
 using download_testing::PathFaultFileSystem;
 using download_testing::Received;
 using download_testing::SteppedProgressDialog;
@@ -68,14 +69,6 @@ std::string StoredOf(const std::string& type, const std::vector<std::string>& re
       all += type == "HS" ? Received("HS", r.substr(3)) : Stored(Received(type, r.substr(3)));
   }
   return all;
-}
-
-FakeJVLink::OpenResult Opened(int32_t result, int32_t read_count, int32_t download_count) {
-  FakeJVLink::OpenResult r;
-  r.result = result;
-  r.read_count = read_count;
-  r.download_count = download_count;
-  return r;
 }
 
 // The calls of a run but JVRead and DownloadStatus.

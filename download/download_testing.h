@@ -15,10 +15,21 @@
 #include "common/file_system.h"
 #include "download/download_progress.h"
 #include "download/download_step.h"
+#include "jvlink/fake_jvlink.h"
 #include "records/layout.h"
 #include "records/record_parser.h"
 
 namespace orvan::download_testing {
+
+// What the fake's JVOpen answers: the result, the read count and the
+// download count.
+inline FakeJVLink::OpenResult Opened(int32_t result, int32_t read_count, int32_t download_count) {
+  FakeJVLink::OpenResult r;
+  r.result = result;
+  r.read_count = read_count;
+  r.download_count = download_count;
+  return r;
+}
 
 // A received record of type_id ("RA", "HS", "XX", ...) of the layout's
 // received length (20 bytes for an unknown type): the type id, data

@@ -15,10 +15,12 @@
 #include "jvlink/fake_jvlink.h"
 #include "ui/application.h"
 #include "ui/headless_output.h"
+#include "ui/testing/window_layout.h"
 
 namespace orvan {
 namespace {
 
+using download_testing::Opened;
 using download_testing::Received;
 using download_testing::Stored;
 
@@ -39,14 +41,6 @@ std::string ReadHost(const std::string& path) {
   std::string s;
   EXPECT_TRUE(FileSystem::Default()->ReadFile(path, &s).ok()) << path;
   return s;
-}
-
-FakeJVLink::OpenResult Opened(int32_t result, int32_t read_count, int32_t download_count) {
-  FakeJVLink::OpenResult r;
-  r.result = result;
-  r.read_count = read_count;
-  r.download_count = download_count;
-  return r;
 }
 
 class ZEMF1SETUP20ZTest : public ::testing::Test {
@@ -72,12 +66,7 @@ class ZEMF1SETUP20ZTest : public ::testing::Test {
 };
 
 TEST_F(ZEMF1SETUP20ZTest, WindowAsDesigned) {
-  struct Expected {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;  // twips
-  };
-  const Expected kControls[] = {
+  const testing_layout::ExpectedControl kControls[] = {
       {"Command1", "設定", 240, 720, 2655, 495},
       {"Command2", "2020年1月1日セットアップ", 240, 1560, 2655, 495},
       {"Command3", "HSチェック", 3360, 2640, 3615, 615},
@@ -89,14 +78,7 @@ TEST_F(ZEMF1SETUP20ZTest, WindowAsDesigned) {
   EXPECT_EQ(w->widget()->windowTitle().toStdString(), "ZEMF1C：メイン");
   EXPECT_EQ(w->widget()->size(), QSize(7320 / 15, 3900 / 15));
   EXPECT_EQ(kZEMF1SETUP20ZWindow.controls.size(), std::size(kControls));
-  for (const Expected& e : kControls) {
-    SCOPED_TRACE(e.name);
-    ASSERT_TRUE(w->HasControl(e.name));
-    EXPECT_EQ(w->Text(e.name), e.caption);
-    QWidget* c = w->widget()->findChild<QWidget*>(e.name);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15));
-  }
+  testing_layout::ExpectControlsAt(w, kControls);
   // Several lines, both scroll bars.
   auto* text = w->widget()->findChild<QPlainTextEdit*>("Text1");
   ASSERT_NE(text, nullptr);

@@ -15,20 +15,17 @@
 #include "jvlink/fake_jvlink.h"
 #include "ui/application.h"
 #include "ui/headless_output.h"
+#include "ui/testing/window_layout.h"
 
 namespace orvan {
 namespace {
 
+using download_testing::Opened;
 using download_testing::Received;
 
 TEST(ZEMF2SETUP20ZTest, DialogAsDesigned) {
   EnsureApplication();
-  struct Expected {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;  // twips
-  };
-  const Expected kControls[] = {
+  const testing_layout::ExpectedControl kControls[] = {
       {"ProgressBar1", "", 720, 120, 2895, 495},
       {"Command1", "キャンセル", 3840, 240, 1455, 375},
       {"Label1", "Label1", 360, 720, 4695, 375},
@@ -40,26 +37,9 @@ TEST(ZEMF2SETUP20ZTest, DialogAsDesigned) {
   EXPECT_EQ(dialog.widget()->windowTitle().toStdString(), "ZEMF2C:ダウンロード");
   EXPECT_EQ(dialog.widget()->size(), QSize(5505 / 15, 1125 / 15));
   EXPECT_EQ(kZEMF2SETUP20ZWindow.controls.size(), std::size(kControls) + 1);
-  for (const Expected& e : kControls) {
-    SCOPED_TRACE(e.name);
-    ASSERT_TRUE(dialog.HasControl(e.name));
-    if (*e.caption != '\0') {
-      EXPECT_EQ(dialog.Text(e.name), e.caption);
-    }
-    QWidget* c = dialog.widget()->findChild<QWidget*>(e.name);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15));
-  }
+  testing_layout::ExpectControlsAt(&dialog, kControls, /*check_empty_captions=*/false);
   EXPECT_TRUE(dialog.HasControl("Timer1"));
   EXPECT_TRUE(jv.calls().empty());  // nothing happens before it loads
-}
-
-FakeJVLink::OpenResult Opened(int32_t result, int32_t read_count, int32_t download_count) {
-  FakeJVLink::OpenResult r;
-  r.result = result;
-  r.read_count = read_count;
-  r.download_count = download_count;
-  return r;
 }
 
 // The dialog shown by the download step of a main window over a fake whose

@@ -13,6 +13,7 @@
 #include "ui/application.h"
 #include "ui/headless_output.h"
 #include "ui/step_guard.h"
+#include "ui/testing/window_layout.h"
 
 namespace orvan {
 namespace {
@@ -59,12 +60,7 @@ class FormPelmoraTest : public ::testing::Test {
 };
 
 TEST_F(FormPelmoraTest, WindowAsDesigned) {
-  struct Expected {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;  // twips
-  };
-  const Expected kControls[] = {
+  const testing_layout::ExpectedControl kControls[] = {
       {"Command1", "RA(レース）", 120, 120, 1575, 495},
       {"Command2", "SE(詳細)", 120, 720, 1575, 495},
       {"Command3", "UM(競走馬)", 120, 1320, 1575, 495},
@@ -89,14 +85,7 @@ TEST_F(FormPelmoraTest, WindowAsDesigned) {
   EXPECT_EQ(w->widget()->windowTitle().toStdString(), "ORVANPROJECT 20200101SETUPC");
   EXPECT_EQ(w->widget()->size(), QSize(5580 / 15, 4995 / 15));
   EXPECT_EQ(kFormPelmoraWindow.controls.size(), std::size(kControls));
-  for (const Expected& e : kControls) {
-    SCOPED_TRACE(e.name);
-    ASSERT_TRUE(w->HasControl(e.name));
-    EXPECT_EQ(w->Text(e.name), e.caption);
-    QWidget* c = w->widget()->findChild<QWidget*>(e.name);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15));
-  }
+  testing_layout::ExpectControlsAt(w, kControls);
   EXPECT_EQ(w->record_count(), 0);
 }
 
