@@ -118,6 +118,12 @@ Status FaultInjectionFileSystem::ReadFileInto(const std::string& path, LoadBuffe
   return s.ok() ? base_->ReadFileInto(path, buffer) : s;
 }
 
+Status FaultInjectionFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                          const std::function<bool()>& cancelled) {
+  Status s = Step("copy", from);
+  return s.ok() ? base_->CopyFile(from, to, cancelled) : s;
+}
+
 Status FaultInjectionFileSystem::Delete(const std::string& path) {
   Status s = Step("delete", path);
   return s.ok() ? base_->Delete(path) : s;

@@ -3,7 +3,7 @@
 // EACCES, ...), so every failure path of a step can be driven in turn.
 //
 // Counted (one each, from the last Reset): FileSystem::Open, ReadFile,
-// ReadFileInto, Delete, Rename, FileSize, ListFiles; File::ReadAt, WriteAt, Append, Size,
+// ReadFileInto, CopyFile, Delete, Rename, FileSize, ListFiles; File::ReadAt, WriteAt, Append, Size,
 // Truncate, and the first Close of each file. Not counted: FileExists and
 // DirExists (they return a bool and cannot report an errno) and the implicit
 // close of a file destroyed without Close().
@@ -45,6 +45,8 @@ class FaultInjectionFileSystem : public FileSystem {
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status ReadFile(const std::string& path, std::string* contents) override;
   Status ReadFileInto(const std::string& path, LoadBuffer* buffer) override;
+  Status CopyFile(const std::string& from, const std::string& to,
+                  const std::function<bool()>& cancelled) override;
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status FileSize(const std::string& path, uint64_t* size) override;

@@ -7,6 +7,7 @@
 #define ORVAN_COMMON_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,12 @@ class FileSystem {
   // is read by a few threads at once. The default reads through Open(kRead)
   // and the File's Size and ReadAt on one thread (load_buffer.cc).
   virtual Status ReadFileInto(const std::string& path, LoadBuffer* buffer);
+  // Copies the bytes of from into to (created or emptied), in large pieces;
+  // between two pieces a cancelled() that returns true stops the copy with a
+  // failure. On failure to may hold part of the bytes. The default copies
+  // through Open, ReadAt and Append.
+  virtual Status CopyFile(const std::string& from, const std::string& to,
+                          const std::function<bool()>& cancelled);
   virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;

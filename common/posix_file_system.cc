@@ -17,6 +17,12 @@ namespace {
 
 // ReadFile's read size: large enough to run at disk speed.
 constexpr size_t kReadChunk = 8 << 20;
+// CopyFile's piece: a cancel is seen within a few milliseconds.
+constexpr size_t kCopyPiece = 16 << 20;
+
+Status Cancelled(const std::string& path) {
+  return Status::InvalidArgument(path + ": copy cancelled");
+}
 
 class PosixFile : public File {
  public:
@@ -205,6 +211,45 @@ class PosixFileSystem : public FileSystem {
     return s;
   }
 
+  // In the kernel (copy_file_range), as cp does: the bytes never pass
+  // through this process. Where the kernel cannot (another file system on
+  // an old kernel), the default copy.
+  Status CopyFile(const std::string& from, const std::string& to,
+                  const std::function<bool()>& cancelled) override {
+    int in, out;
+    Status s = OpenFd(from, O_RDONLY, &in);
+    if (!s.ok()) return s;
+    s = OpenFd(to, O_WRONLY | O_CREAT | O_TRUNC, &out);
+    if (!s.ok()) {
+      ::close(in);
+      return s;
+    }
+    bool fallback = false;
+    for (uint64_t done = 0;;) {
+      if (cancelled && cancelled()) {
+        s = Cancelled(from);
+        break;
+      }
+      ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, kCopyPiece, 0);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        if (done == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+          fallback = true;
+        } else {
+          s = Status::IOError(to, errno);
+        }
+        break;
+      }
+      if (r == 0) break;
+      done += static_cast<uint64_t>(r);
+    }
+    ::close(in);
+    if (::close(out) != 0 && errno != EINTR && s.ok()) s = Status::IOError(to, errno);
+    if (fallback && s.ok()) return FileSystem::CopyFile(from, to, cancelled);
+    return s;
+  }
+
   Status Delete(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return Status::IOError(path, errno);
     return Status::OK();
@@ -275,6 +320,34 @@ FileSystem* FileSystem::Default() {
 Status RemoveFileIfExists(FileSystem* fs, const std::string& path) {
   Status s = fs->Delete(path);
   if (s.IsNotFound()) return Status::OK();
+  return s;
+}
+
+Status FileSystem::CopyFile(const std::string& from, const std::string& to,
+                            const std::function<bool()>& cancelled) {
+  std::unique_ptr<File> in;
+  std::unique_ptr<File> out;
+  Status s = Open(from, OpenMode::kRead, &in);
+  if (s.ok()) s = Open(to, OpenMode::kTruncate, &out);
+  std::string buf;
+  if (s.ok()) buf.resize(kCopyPiece);
+  uint64_t offset = 0;
+  while (s.ok()) {
+    if (cancelled && cancelled()) {
+      s = Cancelled(from);
+      break;
+    }
+    size_t got = 0;
+    s = in->ReadAt(offset, buf.size(), buf.data(), &got);
+    if (!s.ok() || got == 0) break;
+    s = out->Append(std::string_view(buf.data(), got));
+    offset += got;
+  }
+  if (out != nullptr) {
+    Status c = out->Close();
+    if (s.ok()) s = c;
+  }
+  if (in != nullptr) in->Close();
   return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "common/file_system.h"
 #include "common/testing/temp_dir.h"
@@ -91,6 +92,31 @@ TEST_F(PosixFileSystemTest, ReadFileWholeFileAcrossReadChunks) {
   EXPECT_EQ(s, "");
   st = fs_->ReadFile(dir_, &s);
   EXPECT_EQ(st.os_error(), EISDIR);
+}
+
+// The in-kernel copy and the portable one behind it give the same file.
+TEST_F(PosixFileSystemTest, CopyFileInKernelAndPortable) {
+  const std::string big(3 << 20, 'x');  // several pieces of the portable copy
+  Put("big", big.substr(0, 1234) + "\r\n" + big);
+  Put("empty", "");
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable" : "in kernel");
+    auto copy = [&](const std::string& from, const std::string& to,
+                    const std::function<bool()>& cancelled) {
+      return portable ? fs_->FileSystem::CopyFile(P(from), P(to), cancelled)
+                      : fs_->CopyFile(P(from), P(to), cancelled);
+    };
+    for (const char* name : {"big", "empty"}) {
+      Put("to", "older and longer content than the empty file");
+      ASSERT_TRUE(copy(name, "to", nullptr).ok());
+      EXPECT_EQ(Get("to"), Get(name));
+    }
+    Status s = copy("missing", "to", nullptr);
+    EXPECT_EQ(s.file(), P("missing"));
+    EXPECT_EQ(s.os_error(), ENOENT);
+    EXPECT_FALSE(copy("big", "to", [] { return true; }).ok());
+    EXPECT_FALSE(copy("big", "no/such/folder/to", nullptr).ok());
+  }
 }
 
 TEST_F(PosixFileSystemTest, DeleteRenameSizeExists) {

@@ -17,7 +17,6 @@ constexpr std::array<std::string_view, 7> kDataKinds = {"TOKU", "RACE", "DIFN", 
                                                         "SLOP", "YSCH", "HOSN"};
 constexpr size_t kKindLength = 4;
 constexpr size_t kFromTimeLength = 14;
-constexpr size_t kCopyChunk = 8 << 20;
 
 bool KnownKind(std::string_view kind) {
   return std::find(kDataKinds.begin(), kDataKinds.end(), kind) != kDataKinds.end();
@@ -149,9 +148,15 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
     failure_ = 0;
     cancel_ = false;
     copy_done_ = to_copy == 0;
+    next_copy_ = 0;
+    copiers_running_ = 0;
+    if (to_copy > 0) {
+      copiers_running_ =
+          std::clamp(options_.copy_threads, 1, static_cast<int>(std::min(to_copy, 64)));
+    }
   }
   session_open_ = true;
-  if (to_copy > 0) copier_ = std::thread([this] { CopyAll(); });
+  for (int t = 0; t < copiers_running_; ++t) copiers_.emplace_back([this] { CopyFiles(); });
 
   *read_count =
       static_cast<int32_t>(std::min<size_t>(files_.size(), std::numeric_limits<int32_t>::max()));
@@ -160,16 +165,25 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
   return kJVOk;
 }
 
-void FolderJVLink::CopyAll() {
-  std::string buf(kCopyChunk, '\0');  // one buffer for every file
-  for (size_t i = 0; i < files_.size(); ++i) {
-    if (!files_[i].to_copy) continue;
+// Each copy thread takes the next file still to copy, in name order, so the
+// files the read needs first are there first.
+void FolderJVLink::CopyFiles() {
+  for (;;) {
+    size_t i;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (cancel_) break;
+      while (next_copy_ < files_.size() && !files_[next_copy_].to_copy) ++next_copy_;
+      if (cancel_ || failure_ != 0 || next_copy_ == files_.size()) break;
+      i = next_copy_++;
     }
     if (options_.before_copy) options_.before_copy(static_cast<int>(i));
-    Status s = CopyOne(files_[i], &buf);
+    const std::string to = CachePath(files_[i].name);
+    Status s = fs_->CopyFile(SourcePath(files_[i].name), to, [this] {
+      std::lock_guard<std::mutex> lock(mu_);
+      return cancel_;
+    });
+    // A half-copied file must not look like a download.
+    if (!s.ok()) RemoveFileIfExists(fs_, to);
     std::lock_guard<std::mutex> lock(mu_);
     if (!s.ok()) {
       // A cancel is not a failure; either way the file never becomes ready.
@@ -181,40 +195,10 @@ void FolderJVLink::CopyAll() {
     cv_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mu_);
-  copy_done_ = true;
-  cv_.notify_all();
-}
-
-Status FolderJVLink::CopyOne(const Entry& e, std::string* buffer) {
-  const std::string to = CachePath(e.name);
-  std::unique_ptr<File> in;
-  std::unique_ptr<File> out;
-  Status s = fs_->Open(SourcePath(e.name), OpenMode::kRead, &in);
-  if (s.ok()) s = fs_->Open(to, OpenMode::kTruncate, &out);
-  std::string& buf = *buffer;
-  uint64_t offset = 0;
-  while (s.ok()) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (cancel_) {
-        s = Status::InvalidArgument("download cancelled");
-        break;
-      }
-    }
-    size_t got = 0;
-    s = in->ReadAt(offset, buf.size(), buf.data(), &got);
-    if (!s.ok() || got == 0) break;
-    s = out->Append(std::string_view(buf.data(), got));
-    offset += got;
+  if (--copiers_running_ == 0) {
+    copy_done_ = true;
+    cv_.notify_all();
   }
-  if (out != nullptr) {
-    Status c = out->Close();
-    if (s.ok()) s = c;
-  }
-  if (in != nullptr) in->Close();
-  // A half-copied file must not look like a download.
-  if (!s.ok()) RemoveFileIfExists(fs_, to);
-  return s;
 }
 
 bool FolderJVLink::WaitForFile(size_t i) {
@@ -295,7 +279,8 @@ void FolderJVLink::StopCopy() {
     cancel_ = true;
     cv_.notify_all();
   }
-  if (copier_.joinable()) copier_.join();
+  for (std::thread& t : copiers_) t.join();
+  copiers_.clear();
 }
 
 int32_t FolderJVLink::SessionClose() {

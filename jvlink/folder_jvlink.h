@@ -3,7 +3,7 @@
 //
 // JVOpen takes every regular file of the source folder whose name begins
 // with one of the kinds asked for (TOKU, RACE, DIFN, BLDN, SLOP, YSCH, HOSN),
-// in name order, and "downloads" them: a background thread copies them into
+// in name order, and "downloads" them: background threads copy them into
 // the component's cache folder. JVRead then hands out the cached files'
 // records in that order, one per call, and returns -1 once between two
 // files. A file that is not yet copied is waited for. A cached file whose
@@ -19,8 +19,8 @@
 // The files carry no time of their own: the last-file time stamp JVOpen
 // gives is the start time asked for.
 //
-// All operations are meant for one thread (the window's); the copy runs on
-// a thread of its own.
+// All operations are meant for one thread (the window's); the copies run on
+// threads of their own.
 #ifndef ORVAN_JVLINK_FOLDER_JVLINK_H_
 #define ORVAN_JVLINK_FOLDER_JVLINK_H_
 
@@ -69,7 +69,10 @@ struct FolderJVLinkOptions {
   // returns true, or returns false when the user cancels. The program wires
   // a folder dialog here; without one SettingsDialog fails.
   std::function<bool(const std::string& current, std::string* chosen)> choose_folder;
-  // Called by the copy thread before each file is copied (tests use it to
+  // Threads copying files into the cache at once (at least 1). Files are
+  // taken in name order; with one thread they are also copied in that order.
+  int copy_threads = 8;
+  // Called by a copy thread before each file is copied (tests use it to
   // hold the copy back); may be empty.
   std::function<void(int file_index)> before_copy;
 };
@@ -105,8 +108,7 @@ class FolderJVLink : public JVLink {
     bool to_copy = true;
   };
 
-  void CopyAll();
-  Status CopyOne(const Entry& e, std::string* buffer);
+  void CopyFiles();  // one copy thread
   void StopCopy();
   // Waits until file i is in the cache; false when it never will be.
   bool WaitForFile(size_t i);
@@ -135,8 +137,11 @@ class FolderJVLink : public JVLink {
   std::string resume_kinds_;
   std::vector<std::string> resume_done_;  // files handed out in full
 
-  // The copy thread and what it shares.
-  std::thread copier_;
+  // The copy threads and what they share. copiers_running_ is set before
+  // they start.
+  std::vector<std::thread> copiers_;
+  int copiers_running_ = 0;  // guarded by mu_ once they run
+  size_t next_copy_ = 0;     // guarded by mu_
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<char> ready_;  // guarded by mu_

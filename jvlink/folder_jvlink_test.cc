@@ -174,6 +174,7 @@ TEST_F(FolderJVLinkTest, CancelStopsTheCopy) {
   std::condition_variable cv;
   bool at_second = false, release = false;
   FolderJVLinkOptions o = Options();
+  o.copy_threads = 1;  // file 1 is taken only once file 0 is in
   o.before_copy = [&](int index) {
     if (index != 1) return;
     std::unique_lock<std::mutex> lock(mu);
