@@ -157,6 +157,10 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
   }
   session_open_ = true;
   for (int t = 0; t < copiers_running_; ++t) copiers_.emplace_back([this] { CopyFiles(); });
+  std::vector<std::string> paths;
+  for (const Entry& e : files_) paths.push_back(CachePath(e.name));
+  ahead_.Start(
+      fs_, std::move(paths), [this](size_t i) { return WaitForFile(i); }, RecordReader::kChunkSize);
 
   *read_count =
       static_cast<int32_t>(std::min<size_t>(files_.size(), std::numeric_limits<int32_t>::max()));
@@ -228,7 +232,7 @@ int32_t FolderJVLink::JVRead(std::string* buffer, int32_t* size, std::string* fi
         std::sort(resume_done_.begin(), resume_done_.end());
         return kJVReadDamagedFile;
       }
-      if (!reader_.Open(fs_, CachePath(e.name)).ok()) return kJVReadFailure;
+      reader_.Open(&ahead_);  // a file that cannot be read fails at its first record
       current_started_ = true;
     }
     std::string_view record = pending_;
@@ -284,7 +288,8 @@ void FolderJVLink::StopCopy() {
 }
 
 int32_t FolderJVLink::SessionClose() {
-  StopCopy();
+  StopCopy();  // first: the read-ahead may be waiting for a copy
+  ahead_.Stop();
   reader_.Close();
   has_pending_ = false;
   files_.clear();

@@ -34,6 +34,7 @@
 
 #include "common/file_system.h"
 #include "jvlink/jvlink.h"
+#include "jvlink/read_ahead.h"
 #include "jvlink/record_reader.h"
 
 namespace orvan {
@@ -127,6 +128,7 @@ class FolderJVLink : public JVLink {
   std::vector<Entry> files_;
   size_t current_ = 0;  // file being read
   bool current_started_ = false;
+  ReadAhead ahead_;  // reads the cached files ahead of reader_
   RecordReader reader_;
   // A record refused for a small buffer, handed out by the next JVRead.
   std::string_view pending_;

@@ -494,6 +494,48 @@ TEST(RecordReaderTest, RecordsAcrossChunksComeOutWhole) {
   }
   EXPECT_EQ(n, records.size());
   reader.Close();
+
+  // The same through a read-ahead in small chunks: records across chunks,
+  // one longer than the room before a chunk, a file that is an exact number
+  // of chunks, and a missing file between two readable ones.
+  const std::string exact(2000, 'e');  // two chunks of 1000, no line end
+  WriteFile(dir / "exact", exact);
+  ReadAhead ahead;
+  int waited = 0;
+  ahead.Start(
+      FileSystem::Default(),
+      {(dir / "f").string(), (dir / "missing").string(), (dir / "exact").string(),
+       (dir / "f").string()},
+      [&](size_t i) {
+        ++waited;
+        return i < 3;  // the fourth file never becomes ready
+      },
+      1000);
+  auto read_file = [&](std::vector<std::string>* out) {
+    reader.Open(&ahead);
+    for (;;) {
+      std::string_view rec;
+      bool got = false;
+      Status s = reader.Next(&rec, &got);
+      if (!s.ok()) return s;
+      if (!got) return Status::OK();
+      out->emplace_back(rec);
+    }
+  };
+  std::vector<std::string> got;
+  ASSERT_TRUE(read_file(&got).ok());
+  EXPECT_TRUE(got == records);
+  got.clear();
+  Status missing = read_file(&got);
+  EXPECT_EQ(missing.os_error(), ENOENT);
+  EXPECT_TRUE(got.empty());
+  ASSERT_TRUE(read_file(&got).ok());
+  EXPECT_EQ(got, std::vector<std::string>{exact});
+  got.clear();
+  EXPECT_FALSE(read_file(&got).ok());  // the reading ended before it
+  EXPECT_EQ(waited, 4);
+  reader.Close();
+  ahead.Stop();
   fs::remove_all(dir);
 }
 

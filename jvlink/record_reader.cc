@@ -4,6 +4,11 @@
 
 namespace orvan {
 
+void RecordReader::Open(ReadAhead* ahead) {
+  Close();
+  ahead_ = ahead;
+}
+
 Status RecordReader::Open(FileSystem* fs, const std::string& path) {
   Close();
   Status s = fs->Open(path, OpenMode::kRead, &file_);
@@ -18,14 +23,50 @@ Status RecordReader::Open(FileSystem* fs, const std::string& path) {
 void RecordReader::Close() {
   if (file_ != nullptr) file_->Close();
   file_.reset();
+  // What is left of the file must not pass for the next file's chunks.
+  while (ahead_ != nullptr && !eof_) {
+    ReadAhead::Chunk c;
+    if (!ahead_->Take(&c)) break;
+    eof_ = c.last;
+    ahead_->Recycle(std::move(c.buf));
+  }
+  ahead_ = nullptr;
   begin_ = end_ = 0;
   offset_ = 0;
   eof_ = false;
 }
 
+// The next chunk of the read-ahead becomes the buffer, with the unread tail
+// put in its room in front; a tail longer than that room takes the chunk's
+// bytes behind it instead.
+Status RecordReader::TakeChunk() {
+  ReadAhead::Chunk c;
+  if (!ahead_->Take(&c)) return Status::InvalidArgument("read-ahead ended before the file");
+  eof_ = c.last;
+  Status s = c.status;
+  const size_t tail = end_ - begin_;
+  if (s.ok() && tail <= ReadAhead::kHeadroom) {
+    const size_t start = ReadAhead::kHeadroom - tail;
+    if (tail > 0) std::memcpy(c.buf.data() + start, buf_.data() + begin_, tail);
+    buf_.swap(c.buf);
+    begin_ = start;
+    end_ = ReadAhead::kHeadroom + c.size;
+  } else if (s.ok()) {
+    std::memmove(buf_.data(), buf_.data() + begin_, tail);
+    begin_ = 0;
+    end_ = tail;
+    if (buf_.size() < end_ + c.size) buf_.resize(end_ + c.size);
+    std::memcpy(buf_.data() + end_, c.buf.data() + ReadAhead::kHeadroom, c.size);
+    end_ += c.size;
+  }
+  ahead_->Recycle(std::move(c.buf));
+  return s;
+}
+
 // Moves the unread tail to the front and reads behind it; a record longer
 // than the buffer doubles it.
 Status RecordReader::Fill() {
+  if (ahead_ != nullptr) return TakeChunk();
   if (begin_ > 0) {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -44,7 +85,9 @@ Status RecordReader::Fill() {
 Status RecordReader::Next(std::string_view* record, bool* got) {
   *got = false;
   *record = {};
-  if (file_ == nullptr) return Status::InvalidArgument("record reader not open");
+  if (file_ == nullptr && ahead_ == nullptr) {
+    return Status::InvalidArgument("record reader not open");
+  }
   size_t scanned = begin_;  // bytes before this hold no LF
   for (;;) {
     const char* base = buf_.data();

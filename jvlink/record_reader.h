@@ -1,7 +1,9 @@
 // RecordReader: hands out the records of a JV-Data file one by one. A
 // record is every byte up to and including the next LF (records end with
 // CR LF); a last record without a line end is handed out as it stands.
-// The file is read in large chunks, so a record costs no system call.
+// The file is read in large chunks, so a record costs no system call:
+// either by the reader itself or, for the next file of a ReadAhead, by the
+// read-ahead's thread.
 #ifndef ORVAN_JVLINK_RECORD_READER_H_
 #define ORVAN_JVLINK_RECORD_READER_H_
 
@@ -12,6 +14,7 @@
 
 #include "common/file_system.h"
 #include "common/status.h"
+#include "jvlink/read_ahead.h"
 
 namespace orvan {
 
@@ -20,6 +23,9 @@ class RecordReader {
   static constexpr size_t kChunkSize = 4 << 20;
 
   Status Open(FileSystem* fs, const std::string& path);
+  // The next file of ahead: its chunks are taken from it up to the file's
+  // last. A failure to open or read the file comes from Next.
+  void Open(ReadAhead* ahead);
   // *got is false at the end of the file. *record stays valid until the
   // next call of Next, Open or Close.
   Status Next(std::string_view* record, bool* got);
@@ -28,8 +34,10 @@ class RecordReader {
 
  private:
   Status Fill();
+  Status TakeChunk();
 
   std::unique_ptr<File> file_;
+  ReadAhead* ahead_ = nullptr;
   std::string buf_;
   size_t begin_ = 0;  // unread bytes are buf_[begin_, end_)
   size_t end_ = 0;

@@ -1,0 +1,110 @@
+#include "jvlink/read_ahead.h"
+
+#include <memory>
+#include <utility>
+
+namespace orvan {
+
+void ReadAhead::Start(FileSystem* fs, std::vector<std::string> paths,
+                      std::function<bool(size_t)> wait_ready, size_t chunk_size) {
+  Stop();
+  fs_ = fs;
+  paths_ = std::move(paths);
+  wait_ready_ = std::move(wait_ready);
+  chunk_size_ = chunk_size;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = false;
+    done_ = false;
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+void ReadAhead::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+    cv_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard<std::mutex> lock(mu_);
+  for (Chunk& c : queue_) free_.push_back(std::move(c.buf));
+  queue_.clear();
+  done_ = true;
+}
+
+bool ReadAhead::Take(Chunk* chunk) {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [&] { return !queue_.empty() || done_ || stop_; });
+  if (queue_.empty()) return false;
+  *chunk = std::move(queue_.front());
+  queue_.pop_front();
+  cv_.notify_all();
+  return true;
+}
+
+void ReadAhead::Recycle(std::string&& buf) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (free_.size() < kMaxQueued + 2) free_.push_back(std::move(buf));
+}
+
+std::string ReadAhead::FreeBuffer() {
+  std::string buf;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!free_.empty()) {
+      buf = std::move(free_.back());
+      free_.pop_back();
+    }
+  }
+  // Sized once; a recycled buffer keeps its pages, so no new page faults.
+  if (buf.size() < kHeadroom + chunk_size_) buf.resize(kHeadroom + chunk_size_);
+  return buf;
+}
+
+bool ReadAhead::WaitForRoom() {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [&] { return queue_.size() < kMaxQueued || stop_; });
+  return !stop_;
+}
+
+bool ReadAhead::Push(Chunk&& chunk) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (stop_) return false;
+  queue_.push_back(std::move(chunk));
+  cv_.notify_all();
+  return true;
+}
+
+void ReadAhead::Run() {
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (!wait_ready_(i)) break;
+    std::unique_ptr<File> file;
+    Status opened = fs_->Open(paths_[i], OpenMode::kRead, &file);
+    uint64_t offset = 0;
+    bool last = false;
+    while (!last) {
+      if (!WaitForRoom()) break;
+      Chunk c;
+      c.file = i;
+      c.buf = FreeBuffer();
+      c.status = opened;
+      if (c.status.ok()) {
+        c.status = file->ReadAt(offset, chunk_size_, c.buf.data() + kHeadroom, &c.size);
+      }
+      if (!c.status.ok()) c.size = 0;
+      offset += c.size;
+      // ReadAt comes back short only at the end of the file.
+      last = !c.status.ok() || c.size < chunk_size_;
+      c.last = last;
+      if (!Push(std::move(c))) break;
+    }
+    if (file != nullptr) file->Close();
+    if (!last) break;  // stopped
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  done_ = true;
+  cv_.notify_all();
+}
+
+}  // namespace orvan
