@@ -11,7 +11,8 @@ RecordAppender::RecordAppender(std::unique_ptr<File> file, size_t record_length,
     : file_(std::move(file)),
       record_length_(record_length),
       buffer_size_(buffer_size),
-      opened_size_(size) {
+      opened_size_(size),
+      write_behind_(buffer_size >= 2 * record_length) {
   opened_count_ = RecordCountOf(size, record_length);
   count_ = written_ = opened_count_;
   const uint64_t first = static_cast<uint64_t>(opened_count_) * record_length_;
@@ -20,6 +21,36 @@ RecordAppender::RecordAppender(std::unique_ptr<File> file, size_t record_length,
   // written over.
   buf_offset_ = first > opened_size_ ? opened_size_ : first;
   buf_.reserve(buffer_size_);
+}
+
+void RecordAppender::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [&] { return back_busy_ || quit_; });
+    if (!back_busy_) return;
+    lock.unlock();
+    Status s = file_->WriteAt(back_offset_, back_);
+    lock.lock();
+    back_status_ = s;
+    back_busy_ = false;
+    cv_.notify_all();
+  }
+}
+
+void RecordAppender::WaitForWriter() {
+  if (back_records_ == 0) return;
+  Status s;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !back_busy_; });
+    s = back_status_;
+  }
+  if (s.ok()) {
+    written_ += back_records_;
+  } else if (status_.ok()) {
+    status_ = s;
+  }
+  back_records_ = 0;
 }
 
 RecordAppender::~RecordAppender() { Close(); }
@@ -62,7 +93,25 @@ Status RecordAppender::Append(std::string_view record) {
 }
 
 Status RecordAppender::Flush() {
+  WaitForWriter();
   if (!status_.ok() || buf_.empty()) return status_;
+  if (write_behind_ && !closed_) {
+    back_.swap(buf_);
+    back_offset_ = buf_offset_;
+    back_records_ = buf_records_;
+    buf_offset_ += back_.size();
+    buf_records_ = 0;
+    buf_.clear();
+    if (buf_.capacity() < buffer_size_) buf_.reserve(buffer_size_);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      back_busy_ = true;
+      back_status_ = Status::OK();
+    }
+    cv_.notify_all();
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+    return status_;
+  }
   status_ = file_->WriteAt(buf_offset_, buf_);
   if (!status_.ok()) return status_;
   buf_offset_ += buf_.size();
@@ -74,8 +123,16 @@ Status RecordAppender::Flush() {
 
 Status RecordAppender::Close() {
   if (closed_) return status_;
+  closed_ = true;  // the last buffer is written here, not behind
   Flush();
-  closed_ = true;
+  if (writer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    writer_.join();
+  }
   Status s = file_->Close();
   if (status_.ok()) status_ = s;
   return status_;

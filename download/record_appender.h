@@ -7,16 +7,25 @@
 // the gap up to the first new record is filled with blanks. Nothing changes
 // when no record is added.
 //
+// A full buffer is written behind: a thread of the appender's own writes it
+// while the next one fills, so the caller does not wait for the kernel. A
+// failed write is therefore seen when the next buffer is handed over, or at
+// Close. A buffer of one record is no buffer: each record is written when it
+// comes, and its failure is seen at once.
+//
 // The first failure is kept: later records are dropped, and written() tells
 // how many records a write has really taken, so a caller's counter never
 // counts a record that did not reach the file.
 #ifndef ORVAN_DOWNLOAD_RECORD_APPENDER_H_
 #define ORVAN_DOWNLOAD_RECORD_APPENDER_H_
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/file_system.h"
 #include "common/status.h"
@@ -56,7 +65,11 @@ class RecordAppender {
  private:
   RecordAppender(std::unique_ptr<File> file, size_t record_length, uint64_t size,
                  size_t buffer_size);
+  // Hands the buffer to the writer (or writes it, without one).
   Status Flush();
+  // Waits for the write behind and takes its outcome.
+  void WaitForWriter();
+  void WriterLoop();
 
   std::unique_ptr<File> file_;
   const size_t record_length_;
@@ -70,6 +83,18 @@ class RecordAppender {
   int64_t buf_records_ = 0;  // records in buf_
   bool closed_ = false;
   Status status_;
+
+  // The write behind: back_ goes to back_offset_ while buf_ fills.
+  const bool write_behind_;
+  std::thread writer_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string back_;
+  uint64_t back_offset_ = 0;
+  int64_t back_records_ = 0;  // records of back_ whose outcome is not taken
+  bool back_busy_ = false;    // guarded by mu_: back_ is being written
+  bool quit_ = false;         // guarded by mu_
+  Status back_status_;        // guarded by mu_
 };
 
 }  // namespace orvan

@@ -93,27 +93,37 @@ TEST_F(RecordAppenderTest, AFailedWriteCountsOnlyWhatReachedTheFile) {
   struct Case {
     size_t buffer;
     uint64_t fail_after;  // bytes the disk takes
-    int64_t count_after_three;
+    int64_t count_after_five;
     int64_t written_at_close;
   };
   const Case kCases[] = {
-      {kL, 2 * kL, 2, 2},         // unbuffered: the third record fails at once
-      {2 * kL, kL, 0, 0},         // the first pair fails
-      {1 << 20, 0, 3, 0},         // seen only when the file closes
-      {1 << 20, 100 * kL, 3, 3},  // room enough
+      {kL, 2 * kL, 2, 2},  // unbuffered: the third record fails at once
+      // Written behind: the failure of a pair is seen when the next pair is
+      // handed over (or at the close); its records and those after it are
+      // dropped.
+      {2 * kL, kL, 0, 0},
+      {2 * kL, 2 * kL, 5, 2},
+      {2 * kL, 4 * kL, 5, 4},     // the fifth record fails at the close
+      {1 << 20, 0, 5, 0},         // all seen only when the file closes
+      {1 << 20, 100 * kL, 5, 5},  // room enough
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.buffer);
+    SCOPED_TRACE(testing::Message() << c.buffer << " " << c.fail_after);
     download_testing::PathFaultFileSystem fs(FileSystem::Default());
     fs.Fail(download_testing::PathFaultFileSystem::kWrite, "/x.dat", ENOSPC, c.fail_after);
     std::unique_ptr<RecordAppender> a;
     ASSERT_TRUE(RecordAppender::Open(&fs, dir_ + "/x.dat", kL, &a, c.buffer).ok());
-    for (int k = 0; k < 3; ++k) a->Append(Record(k));
-    EXPECT_EQ(a->count(), c.count_after_three);
+    std::string expected;
+    for (int k = 0; k < 5; ++k) {
+      a->Append(Record(k));
+      if (k < c.written_at_close) expected += Record(k) + std::string(kL - Record(k).size(), ' ');
+    }
+    EXPECT_EQ(a->count(), c.count_after_five);
     Status s = a->Close();
-    EXPECT_EQ(s.ok(), c.written_at_close == 3) << s.ToString();
+    EXPECT_EQ(s.ok(), c.written_at_close == 5) << s.ToString();
     EXPECT_EQ(a->written(), c.written_at_close);
     EXPECT_EQ(a->count(), c.written_at_close);
+    EXPECT_EQ(ReadHost(dir_ + "/x.dat"), expected);
     // Nothing more is taken after a failure or the close.
     EXPECT_FALSE(a->Append(Record(9)).ok());
     EXPECT_EQ(a->written(), c.written_at_close);
