@@ -7,7 +7,8 @@
 // the dialog while the component copies the source into its cache, and the
 // read that stores every record), peak memory while the step runs (VmHWM,
 // reset before it), and the ratio to the floor: `cp -r` of the same source
-// folder (the same bytes, the same number of files).
+// folder (the same bytes, the same number of files). Every timing starts
+// after a sync, so none pays the write-back of the one before.
 //
 // Everything is written under $ORVAN_BENCH_DIR/download_bench (default
 // /tmp) and removed at the end.
@@ -82,6 +83,7 @@ void BM_CopyFloor(benchmark::State& state) {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
       fs::remove_all(Root() / "copy");
+      sync();  // no timing pays the write-back of an earlier one
       const auto t0 = std::chrono::steady_clock::now();
       if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
       best = std::min(best, Since(t0));
@@ -113,6 +115,7 @@ void BM_DownloadStep(benchmark::State& state) {
       FolderJVLink jv(o);
       DownloadState ds;
       bench::ResetPeakMemory();
+      sync();
       const auto t0 = std::chrono::steady_clock::now();
       double wait = 0;
       StepResult r = DownloadStep(dir, &jv, &ds, [&](std::vector<std::string>*) {

@@ -54,10 +54,12 @@ class FileSystem {
   // is read by a few threads at once. The default reads through Open(kRead)
   // and the File's Size and ReadAt on one thread (load_buffer.cc).
   virtual Status ReadFileInto(const std::string& path, LoadBuffer* buffer);
-  // Copies the bytes of from into to (created or emptied), in large pieces;
-  // between two pieces a cancelled() that returns true stops the copy with a
-  // failure. On failure to may hold part of the bytes. The default copies
-  // through Open, ReadAt and Append.
+  // Makes to (created when missing) hold the bytes of from: copied over its
+  // old bytes in large pieces, then cut to their length (as RewriteFile
+  // does, so the file keeps its disk blocks). Between two pieces a
+  // cancelled() that returns true stops the copy with a failure. On failure
+  // to holds any mix of old and new bytes. The default copies through Open,
+  // ReadAt, WriteAt and Truncate.
   virtual Status CopyFile(const std::string& from, const std::string& to,
                           const std::function<bool()>& cancelled);
   virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound

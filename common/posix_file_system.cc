@@ -219,18 +219,21 @@ class PosixFileSystem : public FileSystem {
     int in, out;
     Status s = OpenFd(from, O_RDONLY, &in);
     if (!s.ok()) return s;
-    s = OpenFd(to, O_WRONLY | O_CREAT | O_TRUNC, &out);
+    s = OpenFd(to, O_WRONLY | O_CREAT, &out);
     if (!s.ok()) {
       ::close(in);
       return s;
     }
     bool fallback = false;
-    for (uint64_t done = 0;;) {
+    uint64_t done = 0;
+    for (;;) {
       if (cancelled && cancelled()) {
         s = Cancelled(from);
         break;
       }
-      ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, kCopyPiece, 0);
+      loff_t in_offset = static_cast<loff_t>(done);
+      loff_t out_offset = static_cast<loff_t>(done);
+      ssize_t r = ::copy_file_range(in, &in_offset, out, &out_offset, kCopyPiece, 0);
       if (r < 0) {
         if (errno == EINTR) continue;
         if (done == 0 &&
@@ -243,6 +246,9 @@ class PosixFileSystem : public FileSystem {
       }
       if (r == 0) break;
       done += static_cast<uint64_t>(r);
+    }
+    if (s.ok() && !fallback && ::ftruncate(out, static_cast<off_t>(done)) != 0) {
+      s = Status::IOError(to, errno);
     }
     ::close(in);
     if (::close(out) != 0 && errno != EINTR && s.ok()) s = Status::IOError(to, errno);
@@ -328,7 +334,7 @@ Status FileSystem::CopyFile(const std::string& from, const std::string& to,
   std::unique_ptr<File> in;
   std::unique_ptr<File> out;
   Status s = Open(from, OpenMode::kRead, &in);
-  if (s.ok()) s = Open(to, OpenMode::kTruncate, &out);
+  if (s.ok()) s = Open(to, OpenMode::kReadWrite, &out);
   std::string buf;
   if (s.ok()) buf.resize(kCopyPiece);
   uint64_t offset = 0;
@@ -340,9 +346,10 @@ Status FileSystem::CopyFile(const std::string& from, const std::string& to,
     size_t got = 0;
     s = in->ReadAt(offset, buf.size(), buf.data(), &got);
     if (!s.ok() || got == 0) break;
-    s = out->Append(std::string_view(buf.data(), got));
+    s = out->WriteAt(offset, std::string_view(buf.data(), got));
     offset += got;
   }
+  if (s.ok()) s = out->Truncate(offset);
   if (out != nullptr) {
     Status c = out->Close();
     if (s.ok()) s = c;

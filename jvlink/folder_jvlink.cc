@@ -17,6 +17,9 @@ constexpr std::array<std::string_view, 7> kDataKinds = {"TOKU", "RACE", "DIFN", 
                                                         "SLOP", "YSCH", "HOSN"};
 constexpr size_t kKindLength = 4;
 constexpr size_t kFromTimeLength = 14;
+// Small enough that a chunk is still in the processor's cache when JVRead
+// gets to it.
+constexpr size_t kReadAheadChunk = 1 << 20;
 
 bool KnownKind(std::string_view kind) {
   return std::find(kDataKinds.begin(), kDataKinds.end(), kind) != kDataKinds.end();
@@ -111,18 +114,26 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
     files.push_back(std::move(e));
   }
   if (resume) {
-    // Cached files of the interrupted session stay when they are whole.
+    // Files the interrupted session copied in full stay when they are whole.
     for (Entry& e : files) {
       uint64_t cached = 0;
-      e.to_copy = !(fs_->FileSize(CachePath(e.name), &cached).ok() && cached == e.source_size);
+      e.to_copy = !(std::binary_search(resume_whole_.begin(), resume_whole_.end(), e.name) &&
+                    fs_->FileSize(CachePath(e.name), &cached).ok() && cached == e.source_size);
     }
   } else {
-    // A fresh download: nothing of an earlier one is served again.
+    // A fresh download: nothing of an earlier one is served again. A file
+    // to fetch is copied over its old bytes (not served before that: it is
+    // not ready); the others go. Written over, a cache keeps its disk
+    // blocks: freeing and taking them again costs more than the copy.
     std::vector<std::string> cached;
     if (!fs_->ListFiles(cache_dir_, &cached).ok()) return kJVCacheFailure;
     std::vector<std::string_view> all(kDataKinds.begin(), kDataKinds.end());
     for (const std::string& name : cached) {
-      if (BeginsWithKindOf(name, all) && !RemoveFileIfExists(fs_, CachePath(name)).ok()) {
+      auto it = std::lower_bound(files.begin(), files.end(), name,
+                                 [](const Entry& e, const std::string& n) { return e.name < n; });
+      const bool fetched = it != files.end() && it->name == name;
+      if (BeginsWithKindOf(name, all) && !fetched &&
+          !RemoveFileIfExists(fs_, CachePath(name)).ok()) {
         return kJVCacheFailure;
       }
     }
@@ -134,6 +145,7 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
   current_started_ = false;
   has_pending_ = false;
   int32_t to_copy = 0;
+  int copiers = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
     ready_.assign(files_.size(), 0);
@@ -149,18 +161,15 @@ int32_t FolderJVLink::JVOpen(std::string_view data_kinds, std::string_view from_
     cancel_ = false;
     copy_done_ = to_copy == 0;
     next_copy_ = 0;
-    copiers_running_ = 0;
-    if (to_copy > 0) {
-      copiers_running_ =
-          std::clamp(options_.copy_threads, 1, static_cast<int>(std::min(to_copy, 64)));
-    }
+    copiers = to_copy > 0 ? std::clamp(options_.copy_threads, 1, std::min(to_copy, 64)) : 0;
+    copiers_running_ = copiers;
   }
   session_open_ = true;
-  for (int t = 0; t < copiers_running_; ++t) copiers_.emplace_back([this] { CopyFiles(); });
+  for (int t = 0; t < copiers; ++t) copiers_.emplace_back([this] { CopyFiles(); });
   std::vector<std::string> paths;
   for (const Entry& e : files_) paths.push_back(CachePath(e.name));
   ahead_.Start(
-      fs_, std::move(paths), [this](size_t i) { return WaitForFile(i); }, RecordReader::kChunkSize);
+      fs_, std::move(paths), [this](size_t i) { return WaitForFile(i); }, kReadAheadChunk);
 
   *read_count =
       static_cast<int32_t>(std::min<size_t>(files_.size(), std::numeric_limits<int32_t>::max()));
@@ -230,6 +239,14 @@ int32_t FolderJVLink::JVRead(std::string* buffer, int32_t* size, std::string* fi
         resume_done_.clear();
         for (size_t k = 0; k < current_; ++k) resume_done_.push_back(files_[k].name);
         std::sort(resume_done_.begin(), resume_done_.end());
+        resume_whole_.clear();
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          for (size_t k = 0; k < files_.size(); ++k) {
+            if (ready_[k] != 0) resume_whole_.push_back(files_[k].name);
+          }
+        }
+        std::sort(resume_whole_.begin(), resume_whole_.end());
         return kJVReadDamagedFile;
       }
       reader_.Open(&ahead_);  // a file that cannot be read fails at its first record

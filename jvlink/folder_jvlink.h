@@ -137,12 +137,12 @@ class FolderJVLink : public JVLink {
   // Set by a -403: what a re-open with the same kinds resumes.
   bool resume_ = false;
   std::string resume_kinds_;
-  std::vector<std::string> resume_done_;  // files handed out in full
+  std::vector<std::string> resume_done_;   // files handed out in full
+  std::vector<std::string> resume_whole_;  // files copied in full
 
-  // The copy threads and what they share. copiers_running_ is set before
-  // they start.
+  // The copy threads and what they share.
   std::vector<std::thread> copiers_;
-  int copiers_running_ = 0;  // guarded by mu_ once they run
+  int copiers_running_ = 0;  // guarded by mu_
   size_t next_copy_ = 0;     // guarded by mu_
   std::mutex mu_;
   std::condition_variable cv_;

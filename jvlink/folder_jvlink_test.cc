@@ -287,6 +287,66 @@ TEST_F(FolderJVLinkTest, FreshOpenReplacesAnOlderCache) {
   EXPECT_EQ(got.front().record, "UM9\r\n");
   EXPECT_EQ(got.back().result, 0);
   EXPECT_FALSE(fs::exists(root_ / "cache" / "RACE0002.jvd"));
+  // Only the files of this download are left.
+  link.SessionClose();
+  size_t left = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root_ / "cache")) {
+    left += e.is_regular_file();
+  }
+  EXPECT_EQ(left, 2u);
+}
+
+// A re-open after -403 trusts only files its own session copied: a file of
+// an earlier download that this one never reached is fetched again, even
+// when its size matches.
+TEST_F(FolderJVLinkTest, TheReopenDoesNotServeAnEarlierDownload) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false, hold = false, release = false;
+  FolderJVLinkOptions o = Options();
+  o.copy_threads = 1;
+  o.before_copy = [&](int index) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (index != 2 || !hold) return;
+    held = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  };
+  FolderJVLink link(o);
+  ASSERT_EQ(link.JVInit("UNKNOWN"), 0);
+  int32_t reads = 0, downloads = 0;
+  ASSERT_EQ(Open(&link, &reads, &downloads), 0);
+  WaitForDownload(&link, 3);
+  link.SessionClose();
+
+  // The second download stops before RACE0002, whose source changed with
+  // its size kept; RACE0001 arrives damaged.
+  WriteFile(source_ / "RACE0002.jvd", "RA7\r\nSE8 \xD4\xDE\r\n");
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    hold = true;
+  }
+  ASSERT_EQ(Open(&link, &reads, &downloads), 0);
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return held; });
+  }
+  WriteFile(root_ / "cache" / "RACE0001.jvd", "RA1\r\n");
+  std::vector<Read> got = ReadAll(&link);
+  ASSERT_EQ(got.back().result, kJVReadDamagedFile);
+  EXPECT_EQ(link.DeleteDownloadedFile(got.back().file), 0);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    hold = false;
+    release = true;
+    cv.notify_all();
+  }
+  link.SessionClose();
+  ASSERT_EQ(Open(&link, &reads, &downloads), 0);
+  EXPECT_EQ(downloads, 2);
+  std::vector<Read> rest = ReadAll(&link);
+  ASSERT_GE(rest.size(), 6u);
+  EXPECT_EQ(rest[5].record, "RA7\r\n");
 }
 
 TEST_F(FolderJVLinkTest, DeleteTakesOnlyFilesOfTheCache) {

@@ -29,7 +29,7 @@ class ReadAhead {
   // Room before a chunk's bytes for the unread tail of the previous chunk.
   static constexpr size_t kHeadroom = 64 << 10;
   // Chunks read but not yet taken, at most.
-  static constexpr size_t kMaxQueued = 8;
+  static constexpr size_t kMaxQueued = 4;
 
   struct Chunk {
     std::string buf;    // kHeadroom bytes of room, then the chunk's bytes
