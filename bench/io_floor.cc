@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   double best = 0, spent = 0;
   uint64_t read_bytes = 0;
   for (uint64_t r = 0; r < repeat && (r == 0 || spent < static_cast<double>(budget)); ++r) {
+    sync();  // as the steps: no timing pays the write-back of the one before
     auto start = std::chrono::steady_clock::now();
     read_bytes = ReadInputs(inputs, &buf);
     int err = WriteOutputs(out, files, bytes, buf);
