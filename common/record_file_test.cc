@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -271,6 +272,60 @@ TEST_F(RecordFileTest, ViewOfALargeFile) {
   EXPECT_EQ(view.data(), "AAAAB");
   EXPECT_EQ(view.record(2), "B   ");
   EXPECT_EQ(view.record(3), "    ");
+}
+
+// The reader on several threads: every record handed on once by the scan,
+// and a gathered list (out of file order, repeats, numbers outside the file)
+// in list order, both across the reader's pieces and a partial last record.
+TEST_F(RecordFileTest, ReaderScansAndGathersOnSeveralThreads) {
+  constexpr size_t kLength = 600;
+  constexpr int64_t kWhole = 3000;  // a few of the reader's pieces
+  std::string bytes(kLength * kWhole + 350, ' ');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i / 7) % 26);
+  Put("SE.dat", bytes);
+  auto record = [&](int64_t n) {
+    if (n < 1 || n > kWhole + 1) return std::string(kLength, ' ');
+    std::string r = bytes.substr(static_cast<size_t>(n - 1) * kLength, kLength);
+    r.resize(kLength, ' ');
+    return r;
+  };
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::unique_ptr<RecordFileReader> reader;
+    ASSERT_TRUE(RecordFileReader::Open(fs_, P("SE.dat"), kLength, &reader).ok());
+    EXPECT_EQ(reader->count(), kWhole + 1);  // 350 of 600 bytes round up
+
+    std::vector<std::string> scanned(static_cast<size_t>(reader->count()) + 1);
+    ASSERT_TRUE(reader
+                    ->Scan(threads,
+                           [&](int, int64_t first, std::string_view records) {
+                             for (size_t at = 0; at < records.size(); at += kLength, ++first) {
+                               EXPECT_TRUE(scanned[static_cast<size_t>(first)].empty()) << first;
+                               scanned[static_cast<size_t>(first)] = records.substr(at, kLength);
+                             }
+                           })
+                    .ok());
+    for (int64_t n = 1; n <= reader->count(); ++n) {
+      ASSERT_EQ(scanned[static_cast<size_t>(n)], record(n)) << n;
+    }
+
+    std::vector<int32_t> list;
+    for (int32_t i = 0; i < 2500; ++i) list.push_back(static_cast<int32_t>((i * 1237) % 3003) - 1);
+    list.push_back(7);
+    list.push_back(7);
+    std::string expected;
+    for (int32_t n : list) expected += record(n);
+    std::string gathered(expected.size(), '?');
+    ASSERT_TRUE(reader
+                    ->Gather(list, threads,
+                             [&](int, size_t k, std::string_view records) {
+                               std::memcpy(gathered.data() + k * kLength, records.data(),
+                                           records.size());
+                             })
+                    .ok());
+    EXPECT_TRUE(gathered == expected);
+    EXPECT_TRUE(reader->Close().ok());
+  }
 }
 
 TEST_F(RecordFileTest, ViewLoadFailures) {

@@ -32,12 +32,59 @@ inline void SwapBytes(char* a, char* b, size_t width) {
 
 }  // namespace
 
-KeyArray::KeyArray(size_t width, int32_t n)
-    : width_(width),
-      n_(n < 0 ? 0 : n),
-      keys_((static_cast<size_t>(n_) + 1) * width + kKeyPad, ' '),
-      record_numbers_(static_cast<size_t>(n_) + 1) {
-  for (int32_t i = 0; i <= n_; ++i) record_numbers_[static_cast<size_t>(i)] = i;
+// Arrays of at least this many positions are filled by several threads.
+constexpr int32_t kThreadedFillFrom = 1 << 18;
+constexpr int kMaxFillThreads = 8;
+
+KeyArray::KeyArray(size_t width, int32_t n) : width_(width), n_(n < 0 ? 0 : n) {
+  const size_t positions = static_cast<size_t>(n_) + 1;
+  if (!keys_.Reset(positions * width + kKeyPad) ||
+      !record_numbers_.Reset(positions * sizeof(int32_t))) {
+    throw std::bad_alloc();
+  }
+  // Positions lo..hi-1: blank keys, record number i = i.
+  auto fill = [this, width](size_t lo, size_t hi) {
+    std::memset(keys_.data() + lo * width, ' ', (hi - lo) * width);
+    int32_t* numbers = this->numbers();
+    for (size_t i = lo; i < hi; ++i) numbers[i] = static_cast<int32_t>(i);
+  };
+  std::memset(keys_.data() + positions * width, ' ', kKeyPad);
+  int threads = 1;
+  if (n_ >= kThreadedFillFrom) {
+    threads = static_cast<int>(std::min<unsigned>(
+        std::max(1u, std::thread::hardware_concurrency()),
+        std::min<unsigned>(kMaxFillThreads, static_cast<unsigned>(n_ / (kThreadedFillFrom / 4)))));
+  }
+  const size_t per_thread = (positions + static_cast<size_t>(threads) - 1) / threads;
+  auto slice = [&](int t, auto run) {
+    const size_t lo = std::min(positions, static_cast<size_t>(t) * per_thread);
+    run(lo, std::min(positions, lo + per_thread));
+  };
+  std::vector<std::thread> pool;
+  int started = 1;  // slices 1 .. started - 1 have a thread
+  try {
+    pool.reserve(static_cast<size_t>(threads - 1));
+    for (; started < threads; ++started) {
+      slice(started, [&](size_t lo, size_t hi) { pool.emplace_back(fill, lo, hi); });
+    }
+  } catch (const std::system_error&) {
+    // The calling thread fills the rest.
+  } catch (const std::bad_alloc&) {
+  }
+  slice(0, fill);
+  for (int t = started; t < threads; ++t) slice(t, fill);
+  for (std::thread& t : pool) t.join();
+}
+
+KeyArray::KeyArray(const KeyArray& other)
+    : width_(other.width_),
+      n_(other.n_),
+      keys_(other.keys_),
+      record_numbers_(other.record_numbers_) {}
+
+KeyArray& KeyArray::operator=(const KeyArray& other) {
+  if (this != &other) *this = KeyArray(other);
+  return *this;
 }
 
 void KeyArray::SetKey(int32_t i, std::string_view key) {
@@ -49,12 +96,12 @@ void KeyArray::SetKey(int32_t i, std::string_view key) {
 
 void KeyArray::Swap(int32_t a, int32_t b) {
   SwapBytes(mutable_key(a), mutable_key(b), width_);
-  std::swap(record_numbers_[static_cast<size_t>(a)], record_numbers_[static_cast<size_t>(b)]);
+  std::swap(numbers()[static_cast<size_t>(a)], numbers()[static_cast<size_t>(b)]);
 }
 
 // The sort's way into the arrays of a KeyArray.
 struct KeyArrayInternals {
-  static int32_t* record_numbers(KeyArray* keys) { return keys->record_numbers_.data(); }
+  static int32_t* record_numbers(KeyArray* keys) { return keys->numbers(); }
 };
 
 namespace {
@@ -321,16 +368,6 @@ void SortKeys(KeyArray* keys, int32_t lo, int32_t hi, int threads) {
   }
 }
 
-bool SameRun(const KeyArray& keys, int32_t a, int32_t b, size_t compare_length) {
-  std::string_view ka = keys.key(a);
-  std::string_view kb = keys.key(b);
-  if (compare_length != kWholeKey) {
-    ka = ka.substr(0, std::min(compare_length, ka.size()));
-    kb = kb.substr(0, std::min(compare_length, kb.size()));
-  }
-  return ka == kb;
-}
-
 }  // namespace
 
 void SortKeysAscending(KeyArray* keys, int32_t lo, int32_t hi) { SortKeys<true>(keys, lo, hi, 0); }
@@ -351,17 +388,25 @@ std::vector<int32_t> ChooseOnePerKey(const KeyArray& keys, KeepVariant variant,
                                      size_t compare_length) {
   std::vector<int32_t> chosen;
   const int32_t n = keys.size();
+  if (n == 0) return chosen;
+  // Neighbours are compared on their first `compared` bytes. Position 0 is
+  // the empty key, so position 1 begins a run unless no byte is compared.
+  const size_t width = keys.width();
+  const size_t compared = std::min(compare_length, width);
+  auto same = [&](int32_t a) {  // positions a and a + 1 (a >= 1) are one run
+    const char* p = keys.key(a).data();
+    return std::memcmp(p, p + width, compared) == 0;
+  };
   if (variant == KeepVariant::kFirstRecord) {
-    // Position 0 is the empty key, so position 1 always begins a run.
-    for (int32_t i = 0; i < n; ++i) {
-      if (!SameRun(keys, i, i + 1, compare_length)) chosen.push_back(keys.record_number(i + 1));
+    if (compared > 0) chosen.push_back(keys.record_number(1));
+    for (int32_t i = 1; i < n; ++i) {
+      if (!same(i)) chosen.push_back(keys.record_number(i + 1));
     }
   } else {
-    for (int32_t i = 1; i <= n; ++i) {
-      if (i == n || !SameRun(keys, i, i + 1, compare_length)) {
-        chosen.push_back(keys.record_number(i));
-      }
+    for (int32_t i = 1; i < n; ++i) {
+      if (!same(i)) chosen.push_back(keys.record_number(i));
     }
+    chosen.push_back(keys.record_number(n));
   }
   return chosen;
 }

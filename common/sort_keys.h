@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "common/load_buffer.h"
 #include "common/record_file.h"
 #include "common/status.h"
 #include "common/step_failures.h"
@@ -40,7 +41,13 @@ namespace orvan {
 class KeyArray {
  public:
   // Positions 0..n; every key blank; record number i = i (0 at position 0).
+  // A large array is filled by a few threads, so its fresh pages are
+  // faulted in side by side.
   KeyArray(size_t width, int32_t n);
+  KeyArray(const KeyArray& other);
+  KeyArray& operator=(const KeyArray& other);
+  KeyArray(KeyArray&& other) noexcept = default;
+  KeyArray& operator=(KeyArray&& other) noexcept = default;
 
   int32_t size() const { return n_; }  // n: the last position
   size_t width() const { return width_; }
@@ -48,15 +55,15 @@ class KeyArray {
   // Key i := key, cut or blank-padded to width(). 1 <= i <= n.
   void SetKey(int32_t i, std::string_view key);
   // The width() bytes of key i, to fill in place. 1 <= i <= n.
-  char* mutable_key(int32_t i) { return &keys_[static_cast<size_t>(i) * width_]; }
+  char* mutable_key(int32_t i) { return keys_.data() + static_cast<size_t>(i) * width_; }
   // Key i; position 0 gives the empty text.
   std::string_view key(int32_t i) const {
     if (i == 0) return {};
-    return std::string_view(&keys_[static_cast<size_t>(i) * width_], width_);
+    return std::string_view(keys_.data() + static_cast<size_t>(i) * width_, width_);
   }
 
-  int32_t record_number(int32_t i) const { return record_numbers_[static_cast<size_t>(i)]; }
-  void set_record_number(int32_t i, int32_t r) { record_numbers_[static_cast<size_t>(i)] = r; }
+  int32_t record_number(int32_t i) const { return numbers()[static_cast<size_t>(i)]; }
+  void set_record_number(int32_t i, int32_t r) { numbers()[static_cast<size_t>(i)] = r; }
 
   // Exchanges key and record number of positions a and b (both >= 1).
   void Swap(int32_t a, int32_t b);
@@ -64,10 +71,16 @@ class KeyArray {
  private:
   friend struct KeyArrayInternals;  // the sort (sort_keys.cc)
 
+  int32_t* numbers() { return reinterpret_cast<int32_t*>(record_numbers_.data()); }
+  const int32_t* numbers() const {
+    return reinterpret_cast<const int32_t*>(record_numbers_.data());
+  }
+
   size_t width_;
   int32_t n_;
-  std::string keys_;  // (n + 1) * width bytes and a few spare; position 0 unused
-  std::vector<int32_t> record_numbers_;
+  // Not zero-filled first (load_buffer.h): the constructor fills them.
+  LoadBuffer keys_;            // (n + 1) * width bytes and a few spare; position 0 unused
+  LoadBuffer record_numbers_;  // n + 1 int32_t
 };
 
 // Sorts positions lo..hi (1 <= lo; hi <= keys->size()) into ascending order.

@@ -47,35 +47,26 @@ KeyArray NewestPerCodeKeys(const RecordFileView& raw, size_t code_width);
 std::vector<std::string_view> KeepNewestPerCode(const RecordFileView& raw,
                                                 const NewestPerCodeRule& rule);
 
-// A cleaned people master: the raw file as loaded and the kept records.
-struct CleanedMaster {
-  RecordFileView raw;
-  std::vector<std::string_view> records;  // views into raw
-};
-
 // Called for each kept record as it is written to the cleaned file, while
 // its bytes are at hand, so a step can build its statistics in the same walk.
 using KeptRecordFn = std::function<void(std::string_view record)>;
 
-// The cleaning pass of one master: loads raw_path whole (a missing file is
-// created empty, the random-access rule), keeps the newest record per code,
-// and writes cleaned_path anew with exactly those records (emptied first, so
-// no record of an earlier run survives behind them), calling each(record)
-// for every one of them in order. *raw_count := the raw record count.
+// The cleaning pass of one master: reads raw_path (a missing file is created
+// empty, the random-access rule) for the keys, keeps the newest record per
+// code, and writes cleaned_path anew with exactly those records (no record
+// of an earlier run survives behind them), reading the kept records from the
+// raw file once more and calling each(record) for every one of them in
+// order. *raw_count := the raw record count, *kept_count := the number of
+// kept records. Neither the raw file nor the cleaned file is held whole.
 // Returns false, with the failure noted and nothing written, when the raw
-// file cannot be read: the earlier outputs are then left as they were rather
-// than rebuilt from nothing. A failed write of the cleaned file is noted;
-// *out still holds the records that belong there.
+// file cannot be read for the keys: the earlier outputs are then left as
+// they were rather than rebuilt from nothing. A failed write of the cleaned
+// file is noted, and each is still called for every kept record. A failure
+// to read the kept records is noted, leaves the cleaned file empty and
+// returns false: the step's other outputs would miss records.
 bool CleanNewestPerCode(FileSystem* fs, const std::string& raw_path,
                         const std::string& cleaned_path, const NewestPerCodeRule& rule,
-                        CleanedMaster* out, int32_t* raw_count, StepFailures* failures,
-                        const KeptRecordFn& each = {});
-
-// Writes path anew: the given records one after another, in one pass,
-// calling each(record) after each one. each is called for every record even
-// when the file cannot be opened (the failure is returned).
-Status WriteRecordsAnew(FileSystem* fs, const std::string& path,
-                        const std::vector<std::string_view>& records,
+                        int32_t* kept_count, int32_t* raw_count, StepFailures* failures,
                         const KeptRecordFn& each = {});
 
 }  // namespace orvan

@@ -57,15 +57,15 @@ struct PassResult {
 
 void RunPass(const DataDir& dir, const PeoplePass& pass, PassResult* result) {
   FileSystem* fs = dir.fs();
-  CleanedMaster cleaned;
   std::string stats;
   auto each = [&](std::string_view master) { AppendStatsRecord(pass.stats, master, &stats); };
+  int32_t kept = 0;
   if (!CleanNewestPerCode(fs, dir.Path(pass.raw_file), dir.Path(pass.cleaned_file), pass.rule,
-                          &cleaned, &result->raw_count, &result->failures, each)) {
+                          &kept, &result->raw_count, &result->failures, each)) {
     return;
   }
   result->cleaned = true;
-  result->cleaned_count = static_cast<int32_t>(cleaned.records.size());
+  result->cleaned_count = kept;
   result->failures.Note(WriteStatsFileAnew(fs, dir.Path(pass.stats_file), stats, pass.stats));
 }
 

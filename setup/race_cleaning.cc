@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/buffered_writer.h"
@@ -62,6 +63,60 @@ void CutKey(std::string_view record, std::span<const StoredField> fields, char* 
   }
 }
 
+// The key cutting of whole records, as a few copies: fields that follow each
+// other in the record and in the key are one copy (the runner key's horse
+// and pedigree numbers, say).
+class KeyCutter {
+ public:
+  // Cuts records of record_length bytes; a field that does not lie wholly
+  // inside them leaves the cutter to CutKey.
+  KeyCutter(std::span<const StoredField> fields, size_t record_length) : fields_(fields) {
+    size_t to = 0;
+    for (const StoredField& f : fields) {
+      const size_t from = static_cast<size_t>(f.offset);
+      const size_t width = static_cast<size_t>(f.width);
+      if (f.offset < 0 || f.width < 0 || from + width > record_length) simple_ = false;
+      if (!copies_.empty() && copies_.back().from + copies_.back().width == from) {
+        copies_.back().width += width;
+      } else if (width > 0) {
+        copies_.push_back({from, to, width});
+      }
+      to += width;
+    }
+  }
+
+  void Cut(const char* record, size_t size, char* key) const {
+    if (!simple_) return CutKey(std::string_view(record, size), fields_, key);
+    for (const Copy& c : copies_) CopyShort(key + c.to, record + c.from, c.width);
+  }
+
+ private:
+  struct Copy {
+    size_t from, to, width;
+  };
+
+  // memcpy for the few bytes of a key field, without a call: overlapping
+  // eight- or four-byte moves.
+  static void CopyShort(char* dst, const char* src, size_t n) {
+    if (n >= 8) {
+      for (size_t at = 0; at + 8 < n; at += 8) std::memcpy(dst + at, src + at, 8);
+      std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, src, 4);
+      std::memcpy(&tail, src + n - 4, 4);
+      std::memcpy(dst, &head, 4);
+      std::memcpy(dst + n - 4, &tail, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+  }
+
+  std::span<const StoredField> fields_;
+  std::vector<Copy> copies_;
+  bool simple_ = true;
+};
+
 int32_t ToRecordCount(int64_t n) {
   return n > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                  : static_cast<int32_t>(n);
@@ -98,15 +153,90 @@ void WriteCleanedFile(FileSystem* fs, const std::string& path,
   failures->Note(f->Close());
 }
 
+// Whether a record's data category is one the job writes.
+bool KeptCategory(const CleaningJob& job, std::string_view record) {
+  const std::string_view category = FieldBytes(record, header::kDataCategory);
+  return category.size() == 1 && job.kept_categories.find(category[0]) != std::string_view::npos;
+}
+
+// The cleaning pass of a step, streamed: the raw file is read once for the
+// keys and the categories, and once more for the kept records only, through
+// small buffers, so the step never holds the raw file whole. Its results are
+// those of RunCleaning. A raw file that cannot be read at first leaves the
+// cleaned file as it is; one that fails in the second reading leaves it
+// empty, as a failed write does.
+bool RunStreamedCleaning(const DataDir& dir, const CleaningJob& job, StepFailures* failures,
+                         int64_t* raw_count) {
+  FileSystem* fs = dir.fs();
+  std::unique_ptr<RecordFileReader> raw;
+  if (!failures->Note(
+          RecordFileReader::Open(fs, dir.Path(job.raw_path), job.record_length, &raw))) {
+    return false;
+  }
+  const int32_t n = ToRecordCount(raw->count());
+
+  // Every record's key, and whether its category passes; each run fills
+  // its own positions, so the arrays are the same whichever thread read what.
+  KeyArray keys(KeyWidth(job.key), n);
+  std::vector<char> passes(static_cast<size_t>(n) + 1, 0);
+  const size_t length = job.record_length;
+  const KeyCutter cutter(job.key, length);
+  bool kept_category[256] = {};
+  for (char c : job.kept_categories) kept_category[static_cast<unsigned char>(c)] = true;
+  constexpr size_t kCategoryAt = static_cast<size_t>(header::kDataCategory.offset);
+  static_assert(header::kDataCategory.width == 1);
+  Status s = raw->Scan(0, [&](int, int64_t first, std::string_view records) {
+    const char* record = records.data();
+    const int64_t last =
+        std::min<int64_t>(n, first + static_cast<int64_t>(records.size() / length) - 1);
+    for (int64_t i = first; i <= last; ++i, record += length) {
+      cutter.Cut(record, length, keys.mutable_key(static_cast<int32_t>(i)));
+      passes[static_cast<size_t>(i)] =
+          length > kCategoryAt && kept_category[static_cast<unsigned char>(record[kCategoryAt])];
+    }
+  });
+  if (!failures->Note(s)) {
+    raw->Close();
+    return false;
+  }
+  *raw_count = raw->count();
+  SortKeysAscending(&keys, 1, n);
+
+  // The walk: one record per run of equal keys, kept when its category
+  // passes.
+  std::vector<int32_t> kept;
+  for (int32_t r : ChooseOnePerKey(keys, job.variant)) {
+    if (passes[static_cast<size_t>(r)] != 0) kept.push_back(r);
+  }
+
+  // Written over the old content, then cut to the new length (to nothing
+  // after a failure): the end is that of emptying the file first, but the
+  // file keeps its pages and disk blocks.
+  const std::string clean_path = dir.Path(job.clean_path);
+  std::unique_ptr<File> out;
+  if (failures->Note(fs->Open(clean_path, OpenMode::kReadWrite, &out))) {
+    std::mutex mu;
+    Status written;
+    s = raw->Gather(kept, 0, [&](int, size_t k, std::string_view records) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (written.ok()) written = out->WriteAt(static_cast<uint64_t>(k) * length, records);
+    });
+    const bool ok = failures->Note(s) && failures->Note(written);
+    failures->Note(out->Truncate(ok ? static_cast<uint64_t>(kept.size()) * length : 0));
+    failures->Note(out->Close());
+  }
+  failures->Note(raw->Close());
+  return true;
+}
+
 StepResult RunCleaningStep(const StepContext& ctx, const CleaningJob& job, std::string_view label,
                            int32_t* record_count) {
   bool ok = false;
   StepResult check = CheckStepFolders(*ctx.dir, {}, &ok);
   if (!ok) return check;
   StepFailures failures;
-  RecordFileView raw;
   int64_t n = 0;
-  if (RunCleaning(*ctx.dir, job, &raw, nullptr, &failures, &n)) *record_count = ToRecordCount(n);
+  if (RunStreamedCleaning(*ctx.dir, job, &failures, &n)) *record_count = ToRecordCount(n);
   // The count shown is the raw file's, not the number of records kept.
   return FinishStep(failures, CompletionText(label, n));
 }
@@ -143,10 +273,7 @@ bool RunCleaning(const DataDir& dir, const CleaningJob& job, RecordFileView* raw
   records->clear();
   for (int32_t r : ChooseOnePerKey(keys, job.variant)) {
     const std::string_view record = raw->record(r);
-    const std::string_view category = FieldBytes(record, header::kDataCategory);
-    if (category.size() == 1 && job.kept_categories.find(category[0]) != std::string_view::npos) {
-      records->push_back(record);
-    }
+    if (KeptCategory(job, record)) records->push_back(record);
   }
 
   WriteCleanedFile(fs, dir.Path(job.clean_path), *records, failures);

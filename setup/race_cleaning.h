@@ -1,12 +1,13 @@
 // The race and runner cleaning steps of the main window, and the cleaning
 // pass that the horse master step shares with them.
 //
-// A cleaning pass loads a raw record file whole, keys every record (a few
-// fields joined), sorts the keys with SortKeysAscending and keeps one record
-// per run of equal keys (KeepOnePerKey, first or last of the run); a kept
-// record is written to the cleaned file only when its data category (offset
-// 2) is one the step accepts. The cleaned file is written anew, so it holds
-// exactly the kept records in ascending key order.
+// A cleaning pass keys every record of a raw record file (a few fields
+// joined), sorts the keys with SortKeysAscending and keeps one record per run
+// of equal keys (KeepOnePerKey, first or last of the run); a kept record is
+// written to the cleaned file only when its data category (offset 2) is one
+// the step accepts. The cleaned file is written anew, so it holds exactly the
+// kept records in ascending key order. The two steps stream the raw file
+// (RecordFileReader): once for the keys, once more for the kept records.
 //
 // - RaceCleaningStep (Command1): RA20200101.dat -> RA20200101NEW.dat; key
 //   year, month and day, course code, race number; first record of a run.

@@ -292,9 +292,14 @@ TEST_F(CleaningTest, FileFailuresAreReportedAndLoseNothing) {
     bool cleaned_kept;  // the earlier cleaned file is still there; else it is empty
   };
   const Case kCases[] = {
-      {"raw file unreadable", 1, EIO, "SE20200101.dat", true},
-      {"cleaned file cannot be opened", 2, EACCES, "SE20200101NEW.dat", true},
-      {"disk full while writing", 3, ENOSPC, "SE20200101NEW.dat", false},
+      // The raw file is opened, measured and read for the keys (ops 1-3),
+      // the cleaned file opened (4), the kept records read (5) and written
+      // (6), the cleaned file cut and closed, the raw file closed.
+      {"raw file cannot be opened", 1, EIO, "SE20200101.dat", true},
+      {"raw file unreadable", 3, EIO, "SE20200101.dat", true},
+      {"cleaned file cannot be opened", 4, EACCES, "SE20200101NEW.dat", true},
+      {"raw file unreadable for the kept records", 5, EIO, "SE20200101.dat", false},
+      {"disk full while writing", 6, ENOSPC, "SE20200101NEW.dat", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
