@@ -23,11 +23,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/load_buffer.h"
+#include "common/record_file.h"
 #include "common/status.h"
 #include "common/step.h"
 
@@ -51,9 +54,12 @@ class FemaleLineTable {
  public:
   // mares: the rows, breeding-horse records in master order. The records
   // must outlive the table. A number is found in the first row bearing it.
-  explicit FemaleLineTable(std::vector<std::string_view> mares);
+  explicit FemaleLineTable(const std::vector<std::string_view>& mares);
+  // The same with rows raw.record(record_numbers[0]), [1], ...; raw must
+  // outlive the table.
+  FemaleLineTable(const RecordFileView& raw, const std::vector<int32_t>& record_numbers);
 
-  int32_t row_count() const { return static_cast<int32_t>(mares_.size()); }
+  int32_t row_count() const { return row_count_; }
   // Level 0..12 of row m (0-based); views into the mares' records.
   FemaleLineEntry Entry(int32_t m, int level) const;
   // The 13 lines of row m, levels 0 to 12.
@@ -70,14 +76,31 @@ class FemaleLineTable {
   // level not found on.
   void Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* rows) const;
   FemaleLineEntry EntryOf(const std::array<int32_t, kFemaleLineLevels>& rows, int level) const;
+  // Fills the rows from row_at(m) and finds every row's dam row.
+  template <typename RowAt>
+  void Build(RowAt row_at);
 
-  std::vector<std::string_view> mares_;
-  std::vector<int32_t> dam_row_;  // row of each mare's dam number, -1 if none
+  // A row's record; left uninitialised when allocated, as the rows are
+  // filled by several threads.
+  struct Row {
+    const char* data;
+    size_t size;
+    std::string_view view() const { return std::string_view(data, size); }
+  };
+  int32_t row_count_ = 0;
+  std::unique_ptr<Row[]> mares_;
+  // When every row reaches past every column: row m's line of six columns,
+  // formatted, at m * kLineStride (the file repeats each one up to twelve
+  // times, and these are far fewer bytes to fetch than the records).
+  LoadBuffer lines_;
+  std::unique_ptr<int32_t[]> dam_row_;  // row of each mare's dam number, -1 if none
 };
 
-// Writes FL20200101.dat's content for every row of the table to path
-// (emptied first). Rows are formatted by up to `threads` workers (0 = the
-// hardware's) in slices and written in row order.
+// Writes FL20200101.dat's content for every row of the table to path:
+// over the old bytes from offset 0, then cut where the new content ends (a
+// file that already holds data is not emptied page by page first). Rows are
+// formatted by up to `threads` workers (0 = one per CPU the process may run
+// on) in slices and written in row order.
 Status WriteFemaleLineFile(FileSystem* fs, const std::string& path, const FemaleLineTable& table,
                            int threads = 0);
 

@@ -309,6 +309,24 @@ TEST_F(BreedingHorseTest, FemaleLineFileIsInRowOrderWithAnyNumberOfWorkers) {
   }
 }
 
+// A number borne by two rows is found in the first, wherever the two fall
+// among the slices the table is built in.
+TEST_F(BreedingHorseTest, ANumberOfTwoRowsIsFoundInTheFirst) {
+  constexpr int kNumbers = 4500;
+  std::vector<std::string> records;
+  for (int i = 0; i < 2 * kNumbers; ++i) {
+    records.push_back(HorseRecord({Num('H', i % kNumbers), '2', Num('H', (i * 7) % kNumbers), '1',
+                                   i < kNumbers ? 'a' : 'b'}));
+  }
+  std::vector<std::string_view> rows(records.begin(), records.end());
+  const FemaleLineTable table(rows);
+  for (int32_t m = 0; m < table.row_count(); ++m) {
+    const std::string& dam = records[static_cast<size_t>((m * 7) % kNumbers)];
+    const FemaleLineEntry e = table.Entry(m, 1);
+    ASSERT_EQ(std::vector<std::string>(e.cells.begin(), e.cells.end()), Cells(dam)) << m;
+  }
+}
+
 // Rows whose records end early (the table takes any byte views): their
 // cells are cut where the record ends, in the file as in the lines of a row.
 TEST_F(BreedingHorseTest, FemaleLineFileOfShortRecords) {
