@@ -33,7 +33,7 @@ void RecordAppender::WriterLoop() {
     lock.lock();
     back_status_ = s;
     back_busy_ = false;
-    cv_.notify_all();
+    if (caller_waits_) cv_.notify_all();
   }
 }
 
@@ -42,7 +42,9 @@ void RecordAppender::WaitForWriter() {
   Status s;
   {
     std::unique_lock<std::mutex> lock(mu_);
+    caller_waits_ = true;
     cv_.wait(lock, [&] { return !back_busy_; });
+    caller_waits_ = false;
     s = back_status_;
   }
   if (s.ok()) {

@@ -34,7 +34,8 @@ namespace orvan {
 
 class RecordAppender {
  public:
-  static constexpr size_t kDefaultBufferSize = 1 << 20;
+  // Large, so that the writer thread is woken seldom.
+  static constexpr size_t kDefaultBufferSize = 4 << 20;
 
   // Opens path for random access (a missing file is created empty).
   static Status Open(FileSystem* fs, const std::string& path, size_t record_length,
@@ -91,10 +92,11 @@ class RecordAppender {
   std::condition_variable cv_;
   std::string back_;
   uint64_t back_offset_ = 0;
-  int64_t back_records_ = 0;  // records of back_ whose outcome is not taken
-  bool back_busy_ = false;    // guarded by mu_: back_ is being written
-  bool quit_ = false;         // guarded by mu_
-  Status back_status_;        // guarded by mu_
+  int64_t back_records_ = 0;   // records of back_ whose outcome is not taken
+  bool back_busy_ = false;     // guarded by mu_: back_ is being written
+  bool caller_waits_ = false;  // guarded by mu_: for the write behind
+  bool quit_ = false;          // guarded by mu_
+  Status back_status_;         // guarded by mu_
 };
 
 }  // namespace orvan

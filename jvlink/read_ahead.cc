@@ -24,8 +24,9 @@ void ReadAhead::Stop() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
-    cv_.notify_all();
   }
+  taker_cv_.notify_all();
+  reader_cv_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> lock(mu_);
   for (Chunk& c : queue_) free_.push_back(std::move(c.buf));
@@ -35,11 +36,15 @@ void ReadAhead::Stop() {
 
 bool ReadAhead::Take(Chunk* chunk) {
   std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [&] { return !queue_.empty() || done_ || stop_; });
+  while (queue_.empty() && !done_ && !stop_) {
+    taker_waits_ = true;
+    taker_cv_.wait(lock);
+    taker_waits_ = false;
+  }
   if (queue_.empty()) return false;
   *chunk = std::move(queue_.front());
   queue_.pop_front();
-  cv_.notify_all();
+  if (reader_waits_ && queue_.size() <= kMaxQueued / 2) reader_cv_.notify_one();
   return true;
 }
 
@@ -64,7 +69,12 @@ std::string ReadAhead::FreeBuffer() {
 
 bool ReadAhead::WaitForRoom() {
   std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [&] { return queue_.size() < kMaxQueued || stop_; });
+  if (queue_.size() < kMaxQueued || stop_) return !stop_;
+  while (queue_.size() > kMaxQueued / 2 && !stop_) {
+    reader_waits_ = true;
+    reader_cv_.wait(lock);
+    reader_waits_ = false;
+  }
   return !stop_;
 }
 
@@ -72,7 +82,7 @@ bool ReadAhead::Push(Chunk&& chunk) {
   std::lock_guard<std::mutex> lock(mu_);
   if (stop_) return false;
   queue_.push_back(std::move(chunk));
-  cv_.notify_all();
+  if (taker_waits_) taker_cv_.notify_one();
   return true;
 }
 
@@ -104,7 +114,7 @@ void ReadAhead::Run() {
   }
   std::lock_guard<std::mutex> lock(mu_);
   done_ = true;
-  cv_.notify_all();
+  taker_cv_.notify_all();
 }
 
 }  // namespace orvan

@@ -28,7 +28,9 @@ class ReadAhead {
  public:
   // Room before a chunk's bytes for the unread tail of the previous chunk.
   static constexpr size_t kHeadroom = 64 << 10;
-  // Chunks read but not yet taken, at most.
+  // Chunks read but not yet taken, at most. The reading thread, once the
+  // queue is full, sleeps until half of it is taken: every wake-up of a
+  // sleeping thread costs a lot more than a chunk's bookkeeping.
   static constexpr size_t kMaxQueued = 4;
 
   struct Chunk {
@@ -73,11 +75,14 @@ class ReadAhead {
   std::thread thread_;
 
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Chunk> queue_;        // guarded by mu_
-  std::vector<std::string> free_;  // guarded by mu_
-  bool stop_ = false;              // guarded by mu_
-  bool done_ = true;               // guarded by mu_: nothing more is queued
+  std::condition_variable taker_cv_;   // a chunk is there, or the end
+  std::condition_variable reader_cv_;  // room in the queue, or stop
+  bool taker_waits_ = false;           // guarded by mu_
+  bool reader_waits_ = false;          // guarded by mu_
+  std::deque<Chunk> queue_;            // guarded by mu_
+  std::vector<std::string> free_;      // guarded by mu_
+  bool stop_ = false;                  // guarded by mu_
+  bool done_ = true;                   // guarded by mu_: nothing more is queued
 };
 
 }  // namespace orvan
