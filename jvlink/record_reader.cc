@@ -82,7 +82,7 @@ Status RecordReader::Fill() {
   return Status::OK();
 }
 
-Status RecordReader::Next(std::string_view* record, bool* got) {
+Status RecordReader::NextAcrossChunks(std::string_view* record, bool* got) {
   *got = false;
   *record = {};
   if (file_ == nullptr && ahead_ == nullptr) {

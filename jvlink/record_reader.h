@@ -8,6 +8,7 @@
 #define ORVAN_JVLINK_RECORD_READER_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,11 +29,26 @@ class RecordReader {
   void Open(ReadAhead* ahead);
   // *got is false at the end of the file. *record stays valid until the
   // next call of Next, Open or Close.
-  Status Next(std::string_view* record, bool* got);
+  Status Next(std::string_view* record, bool* got) {
+    // The usual case, inline: the next record lies whole in the buffer.
+    if (begin_ < end_) {
+      const char* base = buf_.data();
+      if (const void* lf = std::memchr(base + begin_, '\n', end_ - begin_)) {
+        const size_t stop = static_cast<size_t>(static_cast<const char*>(lf) - base) + 1;
+        *record = std::string_view(base + begin_, stop - begin_);
+        begin_ = stop;
+        *got = true;
+        return Status::OK();
+      }
+    }
+    return NextAcrossChunks(record, got);
+  }
   void Close();
   bool is_open() const { return file_ != nullptr; }
 
  private:
+  // Next when the buffer holds no whole record: reads on, or ends.
+  Status NextAcrossChunks(std::string_view* record, bool* got);
   Status Fill();
   Status TakeChunk();
 
