@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "common/cpus.h"
 #include "common/file_system.h"
 
 namespace orvan {
@@ -132,8 +133,7 @@ bool LoadBuffer::Resize(size_t size) {
 int LoadThreads(uint64_t size) {
   if (size < kThreadedFrom) return 1;
   const uint64_t chunks = (size + kChunk - 1) / kChunk;
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min<uint64_t>(chunks, std::min(hardware, kMaxLoadThreads)));
+  return static_cast<int>(std::min<uint64_t>(chunks, std::min(UsableCpus(), kMaxLoadThreads)));
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "common/cpus.h"
+
 namespace orvan {
 
 namespace {
@@ -52,7 +54,7 @@ KeyArray::KeyArray(size_t width, int32_t n) : width_(width), n_(n < 0 ? 0 : n) {
   int threads = 1;
   if (n_ >= kThreadedFillFrom) {
     threads = static_cast<int>(std::min<unsigned>(
-        std::max(1u, std::thread::hardware_concurrency()),
+        static_cast<unsigned>(UsableCpus()),
         std::min<unsigned>(kMaxFillThreads, static_cast<unsigned>(n_ / (kThreadedFillFrom / 4)))));
   }
   const size_t per_thread = (positions + static_cast<size_t>(threads) - 1) / threads;
@@ -317,7 +319,7 @@ void SortRange(KeyArray* keys, Range all, SharedRanges* shared) {
 }
 
 int SortThreads(int threads, int32_t positions) {
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCpus();
   // About one thread per two ranges that can be handed on.
   return std::max(1, std::min(threads, positions / kSplitFrom));
 }

@@ -1,7 +1,5 @@
 #include "setup/breeding_horses.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/cpus.h"
 #include "common/record_file.h"
 #include "common/sort_keys.h"
 #include "common/text_file.h"
@@ -115,17 +114,6 @@ char* FormatRecordLine(std::string_view record, char* p) {
   FemaleLineEntry e;
   for (int c = 0; c < kFemaleLineColumns; ++c) e.cells[c] = FieldBytes(record, kColumnFields[c]);
   return FormatFemaleLineEntry(e, p);
-}
-
-// The CPUs this process may run on (a taskset, a container's share): more
-// busy threads than that only take turns, and the writing thread of the
-// female-line file then waits for its turn.
-int UsableCpus() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Records used this many items ahead are fetched into the cache while the

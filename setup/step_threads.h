@@ -15,14 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpus.h"
 #include "common/step.h"
 
 namespace orvan {
 
-// The number of workers for n items: threads (0 = the hardware's), at most
-// n, at least 1.
+// The number of workers for n items: threads (0 = one per usable CPU), at
+// most n, at least 1.
 inline int StepWorkerCount(int threads, size_t n) {
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCpus();
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), std::max<size_t>(n, 1)));
 }
 
