@@ -19,6 +19,11 @@ namespace {
 constexpr size_t kReadChunk = 8 << 20;
 // CopyFile's piece: a cancel is seen within a few milliseconds.
 constexpr size_t kCopyPiece = 16 << 20;
+// The most one write call hands over. A longer write lets the page cache
+// back it with 2 MiB folios, and in virtual machines that clear those
+// slowly a 4 MiB write of fresh pages cost ten times as much as four of
+// 1 MiB. Below that size the calls cost nothing extra anywhere.
+constexpr size_t kWritePiece = 1 << 20;
 
 Status Cancelled(const std::string& path) {
   return Status::InvalidArgument(path + ": copy cancelled");
@@ -50,8 +55,8 @@ class PosixFile : public File {
     if (fd_ < 0) return Status::IOError(path_, EBADF);
     size_t done = 0;
     while (done < data.size()) {
-      ssize_t r =
-          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      ssize_t r = ::pwrite(fd_, data.data() + done, std::min(data.size() - done, kWritePiece),
+                           static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return Status::IOError(path_, errno);
@@ -65,7 +70,7 @@ class PosixFile : public File {
     if (fd_ < 0) return Status::IOError(path_, EBADF);
     size_t done = 0;
     while (done < data.size()) {
-      ssize_t r = ::write(fd_, data.data() + done, data.size() - done);
+      ssize_t r = ::write(fd_, data.data() + done, std::min(data.size() - done, kWritePiece));
       if (r < 0) {
         if (errno == EINTR) continue;
         return Status::IOError(path_, errno);

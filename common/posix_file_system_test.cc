@@ -71,6 +71,21 @@ TEST_F(PosixFileSystemTest, ReadAtShortOnlyAtEndAndWriteBeyondEndExtends) {
   EXPECT_EQ(Get("b.dat"), "012");
 }
 
+// A write longer than one write call hands over lands whole and in order,
+// at an offset and at the end.
+TEST_F(PosixFileSystemTest, LongWritesLandWhole) {
+  std::string big(5 * 1024 * 1024 + 333, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>(i * 7 + (i >> 20));
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs_->Open(P("w.dat"), OpenMode::kReadWrite, &f).ok());
+  ASSERT_TRUE(f->WriteAt(3, big).ok());
+  ASSERT_TRUE(f->Close().ok());
+  ASSERT_TRUE(fs_->Open(P("w.dat"), OpenMode::kAppend, &f).ok());
+  ASSERT_TRUE(f->Append(big).ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_TRUE(Get("w.dat") == std::string(3, '\0') + big + big);  // no 10 MB diff on failure
+}
+
 TEST_F(PosixFileSystemTest, ReadFileWholeFileAcrossReadChunks) {
   // Larger than one read chunk and not a multiple of anything round.
   std::string big(20 * 1024 * 1024 + 555, '\0');
