@@ -1,6 +1,8 @@
 #include "ui/headless_driver.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
 #include <string_view>
 
 #include "ui/headless_action.h"
@@ -38,7 +40,8 @@ Status RunOne(Window* main, std::string_view action, std::string_view arg) {
 
 }  // namespace
 
-Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions) {
+Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
+                          std::ostream* times) {
   for (size_t i = 0; i < actions.size(); i += 2) {
     const std::string& action = actions[i];
     if (!IsHeadlessActionName(action)) {
@@ -46,12 +49,19 @@ Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions)
                                      " (expected --press, --type or --select)");
     }
     if (i + 1 >= actions.size()) return Status::InvalidArgument(action + " needs an argument");
+    const auto start = std::chrono::steady_clock::now();
     Status s = RunOne(main, action, actions[i + 1]);
     if (!s.ok()) return s;
     // Let what the action posted (deferred work, repaints) run, and destroy
     // the windows it closed.
     QCoreApplication::processEvents();
     Window::DestroyUnloaded();
+    if (times != nullptr) {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.6f", took.count());
+      *times << action << ' ' << actions[i + 1] << ": " << seconds << " s\n" << std::flush;
+    }
   }
   return Status::OK();
 }

@@ -8,9 +8,14 @@
 // Each action runs to its end (modal dialogs included) before the next.
 // What the run prints is in headless_output.h; the exit status is 0 when no
 // message box was shown, 1 when one was, 2 for a bad action.
+//
+// With ORVAN_ACTION_TIMES set (not empty) in the environment, the program
+// also writes to standard error, after each action, "ACTION ARG: S s": the
+// wall time of that action alone, without the program's start and exit.
 #ifndef ORVAN_UI_HEADLESS_DRIVER_H_
 #define ORVAN_UI_HEADLESS_DRIVER_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,8 +28,10 @@ class Window;
 // Runs the actions against the open windows; main is the target of actions
 // that name no window. Stops at the first bad action (unknown action,
 // missing argument, unknown window or control, a control of the wrong
-// kind) and returns its error.
-Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions);
+// kind) and returns its error. With times given, the wall time of each
+// action that ran goes there as a line "ACTION ARG: S s".
+Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
+                          std::ostream* times = nullptr);
 
 }  // namespace orvan
 

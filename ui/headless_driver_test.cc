@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "ui/application.h"
 #include "ui/headless_output.h"
 #include "ui/program.h"
@@ -148,6 +151,28 @@ const Case kCases[] = {
      {"MessageBox: 一", "MessageBox: 二"},
      "--press FormMain.Nope: window FormMain has no control Nope"},
 };
+
+// Each action that ran gets one timing line, in order; a bad action none.
+TEST(HeadlessDriverTimes, OneLinePerActionThatRan) {
+  EnsureApplication();
+  HeadlessCapture capture;
+  Window* main = Window::OpenWindow(std::make_unique<FormMain>());
+  ASSERT_NE(main, nullptr);
+  std::ostringstream times;
+  Status s = RunHeadlessActions(
+      main, {"--press", "Command1", "--type", "Text2=x", "--press", "Command99"}, &times);
+  Window::UnloadAll();
+  EXPECT_FALSE(s.ok());
+  const std::regex line(R"((--press Command1|--type Text2=x): [0-9]+\.[0-9]{6} s)");
+  std::istringstream in(times.str());
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u) << times.str();
+  EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
+  EXPECT_EQ(lines[0].rfind("--press Command1: ", 0), 0u);
+  EXPECT_TRUE(std::regex_match(lines[1], line)) << lines[1];
+  EXPECT_EQ(lines[1].rfind("--type Text2=x: ", 0), 0u);
+}
 
 INSTANTIATE_TEST_SUITE_P(Actions, HeadlessDriverTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

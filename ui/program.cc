@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "ui/application.h"
 #include "ui/headless_driver.h"
@@ -25,6 +27,13 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
   std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
 }
 
+// Where the wall time of each headless action goes, if anywhere: a
+// benchmark wants the step without the program's start and exit.
+std::ostream* ActionTimes() {
+  const char* v = std::getenv("ORVAN_ACTION_TIMES");
+  return v != nullptr && *v != '\0' ? &std::cerr : nullptr;
+}
+
 }  // namespace
 
 int RunHeadless(const MainWindowFactory& make_main, const std::vector<std::string>& actions,
@@ -35,7 +44,7 @@ int RunHeadless(const MainWindowFactory& make_main, const std::vector<std::strin
   if (main == nullptr) {
     *error = "the main window did not open";
     status = kExitMessageBox;
-  } else if (Status s = RunHeadlessActions(main, actions); !s.ok()) {
+  } else if (Status s = RunHeadlessActions(main, actions, ActionTimes()); !s.ok()) {
     *error = s.message();
     status = kExitBadAction;
   } else if (MessageBoxCount() > 0) {
