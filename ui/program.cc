@@ -41,6 +41,9 @@ int RunHeadless(const MainWindowFactory& make_main, const std::vector<std::strin
   ResetMessageBoxCount();
   Window* main = Window::OpenWindow(make_main());
   int status = kExitOk;
+  // The window's first paint belongs to its opening, as a user sees the
+  // window before clicking, and not to the first action.
+  if (main != nullptr) QCoreApplication::processEvents();
   if (main == nullptr) {
     *error = "the main window did not open";
     status = kExitMessageBox;
