@@ -32,11 +32,45 @@ inline void SwapBytes(char* a, char* b, size_t width) {
   for (; off < width; ++off) std::swap(a[off], b[off]);
 }
 
-}  // namespace
-
-// Arrays of at least this many positions are filled by several threads.
+// Arrays of at least this many positions are filled, and walked, by
+// several threads.
 constexpr int32_t kThreadedFillFrom = 1 << 18;
 constexpr int kMaxFillThreads = 8;
+
+// The threads for a pass over n positions: one below kThreadedFillFrom.
+int PassThreads(int32_t n) {
+  if (n < kThreadedFillFrom) return 1;
+  return static_cast<int>(std::min<unsigned>(
+      static_cast<unsigned>(UsableCpus()),
+      std::min<unsigned>(kMaxFillThreads, static_cast<unsigned>(n / (kThreadedFillFrom / 4)))));
+}
+
+// Runs run(t, lo, hi) over slices t = 0 .. threads - 1 that cover
+// [begin, end) in order, slice 0 on the calling thread, the others on
+// threads of their own when threads can be had (else on the caller).
+template <typename Run>
+void RunSlices(size_t begin, size_t end, int threads, const Run& run) {
+  const size_t n = end - begin;
+  const size_t per_thread = (n + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
+  auto slice = [&](int t) {
+    const size_t lo = begin + std::min(n, static_cast<size_t>(t) * per_thread);
+    run(t, lo, std::min(end, lo + per_thread));
+  };
+  std::vector<std::thread> pool;
+  int started = 1;  // slices 1 .. started - 1 have a thread
+  try {
+    pool.reserve(static_cast<size_t>(threads - 1));
+    for (; started < threads; ++started) pool.emplace_back(slice, started);
+  } catch (const std::system_error&) {
+    // The calling thread runs the rest.
+  } catch (const std::bad_alloc&) {
+  }
+  slice(0);
+  for (int t = started; t < threads; ++t) slice(t);
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
 
 KeyArray::KeyArray(size_t width, int32_t n) : width_(width), n_(n < 0 ? 0 : n) {
   const size_t positions = static_cast<size_t>(n_) + 1;
@@ -44,38 +78,13 @@ KeyArray::KeyArray(size_t width, int32_t n) : width_(width), n_(n < 0 ? 0 : n) {
       !record_numbers_.Reset(positions * sizeof(int32_t))) {
     throw std::bad_alloc();
   }
+  std::memset(keys_.data() + positions * width, ' ', kKeyPad);
   // Positions lo..hi-1: blank keys, record number i = i.
-  auto fill = [this, width](size_t lo, size_t hi) {
+  RunSlices(0, positions, PassThreads(n_), [this, width](int, size_t lo, size_t hi) {
     std::memset(keys_.data() + lo * width, ' ', (hi - lo) * width);
     int32_t* numbers = this->numbers();
     for (size_t i = lo; i < hi; ++i) numbers[i] = static_cast<int32_t>(i);
-  };
-  std::memset(keys_.data() + positions * width, ' ', kKeyPad);
-  int threads = 1;
-  if (n_ >= kThreadedFillFrom) {
-    threads = static_cast<int>(std::min<unsigned>(
-        static_cast<unsigned>(UsableCpus()),
-        std::min<unsigned>(kMaxFillThreads, static_cast<unsigned>(n_ / (kThreadedFillFrom / 4)))));
-  }
-  const size_t per_thread = (positions + static_cast<size_t>(threads) - 1) / threads;
-  auto slice = [&](int t, auto run) {
-    const size_t lo = std::min(positions, static_cast<size_t>(t) * per_thread);
-    run(lo, std::min(positions, lo + per_thread));
-  };
-  std::vector<std::thread> pool;
-  int started = 1;  // slices 1 .. started - 1 have a thread
-  try {
-    pool.reserve(static_cast<size_t>(threads - 1));
-    for (; started < threads; ++started) {
-      slice(started, [&](size_t lo, size_t hi) { pool.emplace_back(fill, lo, hi); });
-    }
-  } catch (const std::system_error&) {
-    // The calling thread fills the rest.
-  } catch (const std::bad_alloc&) {
-  }
-  slice(0, fill);
-  for (int t = started; t < threads; ++t) slice(t, fill);
-  for (std::thread& t : pool) t.join();
+  });
 }
 
 KeyArray::KeyArray(const KeyArray& other)
@@ -395,21 +404,35 @@ std::vector<int32_t> ChooseOnePerKey(const KeyArray& keys, KeepVariant variant,
   // the empty key, so position 1 begins a run unless no byte is compared.
   const size_t width = keys.width();
   const size_t compared = std::min(compare_length, width);
-  auto same = [&](int32_t a) {  // positions a and a + 1 (a >= 1) are one run
-    const char* p = keys.key(a).data();
-    return std::memcmp(p, p + width, compared) == 0;
+  // A run ends at position i (1 <= i < n) when i and i + 1 differ; the
+  // first record takes the position after each end, the last the end.
+  const int32_t taken = variant == KeepVariant::kFirstRecord ? 1 : 0;
+  auto ends = [&](size_t lo, size_t hi, std::vector<int32_t>* out) {
+    for (size_t i = lo; i < hi; ++i) {
+      const char* p = keys.key(static_cast<int32_t>(i)).data();
+      if (std::memcmp(p, p + width, compared) != 0) {
+        out->push_back(keys.record_number(static_cast<int32_t>(i) + taken));
+      }
+    }
   };
-  if (variant == KeepVariant::kFirstRecord) {
-    if (compared > 0) chosen.push_back(keys.record_number(1));
-    for (int32_t i = 1; i < n; ++i) {
-      if (!same(i)) chosen.push_back(keys.record_number(i + 1));
-    }
-  } else {
-    for (int32_t i = 1; i < n; ++i) {
-      if (!same(i)) chosen.push_back(keys.record_number(i));
-    }
-    chosen.push_back(keys.record_number(n));
+  if (variant == KeepVariant::kFirstRecord && compared > 0) {
+    chosen.push_back(keys.record_number(1));
   }
+  // A million keys take a good part of a step's time on one thread; the
+  // slices' choices are joined in slice order, so the result is the same.
+  const int threads = PassThreads(n);
+  if (threads <= 1) {
+    ends(1, static_cast<size_t>(n), &chosen);
+  } else {
+    std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
+    RunSlices(1, static_cast<size_t>(n), threads,
+              [&](int t, size_t lo, size_t hi) { ends(lo, hi, &parts[static_cast<size_t>(t)]); });
+    size_t total = chosen.size();
+    for (const auto& part : parts) total += part.size();
+    chosen.reserve(total + 1);
+    for (const auto& part : parts) chosen.insert(chosen.end(), part.begin(), part.end());
+  }
+  if (variant == KeepVariant::kLastRecord) chosen.push_back(keys.record_number(n));
   return chosen;
 }
 

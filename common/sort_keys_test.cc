@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -260,6 +261,41 @@ TEST(ChooseOnePerKeyTest, ComparesOnlyTheLeadingBytesWhenAsked) {
   KeyArray a = Keys({"0001120220101", "0001120210101", "0000920230101"});
   EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord, 5), (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord), (std::vector<int32_t>{1, 2, 3}));
+}
+
+// Enough keys for the walk to run on several threads: runs of 1 to 5 equal
+// keys, and one run of 100,000 that spans slices, give the same choice as a
+// plain walk, for both variants and for a compared prefix.
+TEST(ChooseOnePerKeyTest, AWalkOnSeveralThreadsChoosesAsOneDoes) {
+  constexpr int32_t kN = 600000;
+  KeyArray a(8, kN);
+  std::mt19937 random(3);
+  std::vector<int32_t> run_of(kN + 2, -1);
+  int32_t run = 0;
+  for (int32_t i = 1; i <= kN; ++run) {
+    const int32_t length = run == 50 ? 100000 : static_cast<int32_t>(random() % 5) + 1;
+    for (int32_t k = 0; k < length && i <= kN; ++k, ++i) {
+      char key[16];
+      // Seven digits of the run; the last byte differs within a run.
+      std::snprintf(key, sizeof key, "%07d%c", run, static_cast<char>('a' + random() % 26));
+      a.SetKey(i, std::string_view(key, 8));
+      a.set_record_number(i, kN - i);
+      run_of[static_cast<size_t>(i)] = run;
+    }
+  }
+  std::vector<int32_t> first, last;
+  for (int32_t i = 1; i <= kN; ++i) {
+    if (i == 1 || run_of[i] != run_of[i - 1]) first.push_back(a.record_number(i));
+    if (i == kN || run_of[i] != run_of[i + 1]) last.push_back(a.record_number(i));
+  }
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord, 7), first);
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kLastRecord, 7), last);
+  // On the whole key nearly every neighbour differs; the walk still agrees.
+  std::vector<int32_t> whole;
+  for (int32_t i = 1; i <= kN; ++i) {
+    if (i == 1 || a.key(i) != a.key(i - 1)) whole.push_back(a.record_number(i));
+  }
+  EXPECT_EQ(ChooseOnePerKey(a, KeepVariant::kFirstRecord), whole);
 }
 
 // A source of records "<key>|<category>" and a target collecting writes.
