@@ -63,6 +63,11 @@ class FileSystem {
   virtual Status CopyFile(const std::string& from, const std::string& to,
                           const std::function<bool()>& cancelled);
   virtual Status Delete(const std::string& path) = 0;  // a missing file is NotFound
+  // Delete, but only the name goes before it returns: freeing the pages and
+  // disk blocks of a large file costs far more, and goes on behind. A write
+  // that finds the disk full meanwhile waits for it and writes again. The
+  // default is Delete.
+  virtual Status DeleteInBackground(const std::string& path) { return Delete(path); }
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;
   // True for an existing regular file / folder; false on any error.
@@ -73,8 +78,9 @@ class FileSystem {
 };
 
 // Deletes path; a file that is already missing is success. For files a step
-// empties by deletion before it writes them anew.
-Status RemoveFileIfExists(FileSystem* fs, const std::string& path);
+// empties by deletion before it writes them anew; in_background: with
+// DeleteInBackground.
+Status RemoveFileIfExists(FileSystem* fs, const std::string& path, bool in_background = false);
 
 // Writes bytes as the whole content of path (created when missing): over the
 // old content from offset 0, then cut to the new length; after a failed write

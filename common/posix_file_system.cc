@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "common/file_system.h"
 #include "common/load_buffer.h"
@@ -24,6 +28,59 @@ constexpr size_t kCopyPiece = 16 << 20;
 // slowly a 4 MiB write of fresh pages cost ten times as much as four of
 // 1 MiB. Below that size the calls cost nothing extra anywhere.
 constexpr size_t kWritePiece = 1 << 20;
+
+// Closes, on a thread of its own, the descriptors that keep deleted files
+// alive: the last close is what frees a file's pages and blocks.
+class BackgroundCloser {
+ public:
+  void Close(int fd) {
+    std::lock_guard<std::mutex> lock(mu_);
+    fds_.push_back(fd);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    work_.notify_one();
+  }
+
+  // Waits until every descriptor handed over is closed; true when one was
+  // still open.
+  bool WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (fds_.empty() && !closing_) return false;
+    idle_.wait(lock, [&] { return fds_.empty() && !closing_; });
+    return true;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      work_.wait(lock, [&] { return !fds_.empty(); });
+      const int fd = fds_.front();
+      fds_.pop_front();
+      closing_ = true;
+      lock.unlock();
+      ::close(fd);
+      lock.lock();
+      closing_ = false;
+      if (fds_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::deque<int> fds_;   // guarded by mu_
+  bool closing_ = false;  // guarded by mu_
+  std::thread thread_;    // runs for the rest of the program
+};
+
+BackgroundCloser& Closer() {
+  static BackgroundCloser* closer = new BackgroundCloser;  // never destroyed: its thread lives on
+  return *closer;
+}
+
+// True when a write failed with err because the disk is full while deleted
+// files were still being freed behind: they are freed now, write again.
+bool RoomFreedBehind(int err) { return (err == ENOSPC || err == EDQUOT) && Closer().WaitIdle(); }
 
 Status Cancelled(const std::string& path) {
   return Status::InvalidArgument(path + ": copy cancelled");
@@ -58,8 +115,9 @@ class PosixFile : public File {
       ssize_t r = ::pwrite(fd_, data.data() + done, std::min(data.size() - done, kWritePiece),
                            static_cast<off_t>(offset + done));
       if (r < 0) {
-        if (errno == EINTR) continue;
-        return Status::IOError(path_, errno);
+        const int err = errno;
+        if (err == EINTR || RoomFreedBehind(err)) continue;
+        return Status::IOError(path_, err);
       }
       done += static_cast<size_t>(r);
     }
@@ -72,8 +130,9 @@ class PosixFile : public File {
     while (done < data.size()) {
       ssize_t r = ::write(fd_, data.data() + done, std::min(data.size() - done, kWritePiece));
       if (r < 0) {
-        if (errno == EINTR) continue;
-        return Status::IOError(path_, errno);
+        const int err = errno;
+        if (err == EINTR || RoomFreedBehind(err)) continue;
+        return Status::IOError(path_, err);
       }
       done += static_cast<size_t>(r);
     }
@@ -240,12 +299,12 @@ class PosixFileSystem : public FileSystem {
       loff_t out_offset = static_cast<loff_t>(done);
       ssize_t r = ::copy_file_range(in, &in_offset, out, &out_offset, kCopyPiece, 0);
       if (r < 0) {
-        if (errno == EINTR) continue;
-        if (done == 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        const int err = errno;
+        if (err == EINTR || RoomFreedBehind(err)) continue;
+        if (done == 0 && (err == EXDEV || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL)) {
           fallback = true;
         } else {
-          s = Status::IOError(to, errno);
+          s = Status::IOError(to, err);
         }
         break;
       }
@@ -264,6 +323,20 @@ class PosixFileSystem : public FileSystem {
   Status Delete(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return Status::IOError(path, errno);
     return Status::OK();
+  }
+
+  Status DeleteInBackground(const std::string& path) override {
+    // Held by an O_PATH descriptor (which opens nothing: no device is
+    // touched, no read right needed), the file outlives its name until the
+    // closer lets it go.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    Status s = Delete(path);
+    if (fd >= 0 && s.ok()) {
+      Closer().Close(fd);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+    return s;
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
@@ -328,8 +401,8 @@ FileSystem* FileSystem::Default() {
   return fs;
 }
 
-Status RemoveFileIfExists(FileSystem* fs, const std::string& path) {
-  Status s = fs->Delete(path);
+Status RemoveFileIfExists(FileSystem* fs, const std::string& path, bool in_background) {
+  Status s = in_background ? fs->DeleteInBackground(path) : fs->Delete(path);
   if (s.IsNotFound()) return Status::OK();
   return s;
 }

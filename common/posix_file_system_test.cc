@@ -159,6 +159,33 @@ TEST_F(PosixFileSystemTest, DeleteRenameSizeExists) {
   EXPECT_TRUE(fs_->FileSize(P("y.dat"), &size).IsNotFound());
 }
 
+TEST_F(PosixFileSystemTest, DeleteInBackgroundTakesTheNameAtOnce) {
+  // A file large enough that freeing it is still going on behind.
+  Put("old.dat", std::string(32 << 20, 'o'));
+  ASSERT_TRUE(fs_->DeleteInBackground(P("old.dat")).ok());
+  EXPECT_FALSE(fs_->FileExists(P("old.dat")));
+  // The same name at once holds a new file that the freeing leaves alone.
+  Put("old.dat", "new");
+  EXPECT_EQ(Get("old.dat"), "new");
+  ASSERT_TRUE(fs_->DeleteInBackground(P("old.dat")).ok());
+  EXPECT_FALSE(fs_->FileExists(P("old.dat")));
+
+  Status s = fs_->DeleteInBackground(P("old.dat"));
+  EXPECT_TRUE(s.IsNotFound());
+  EXPECT_EQ(s.file(), P("old.dat"));
+  EXPECT_TRUE(RemoveFileIfExists(fs_, P("old.dat"), /*in_background=*/true).ok());
+
+  // A link goes, not what it points to; a folder is refused and stays.
+  Put("target.dat", "t");
+  std::filesystem::create_symlink(P("target.dat"), P("link.dat"));
+  ASSERT_TRUE(fs_->DeleteInBackground(P("link.dat")).ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(P("link.dat")));
+  EXPECT_EQ(Get("target.dat"), "t");
+  std::filesystem::create_directory(P("sub"));
+  EXPECT_FALSE(fs_->DeleteInBackground(P("sub")).ok());
+  EXPECT_TRUE(fs_->DirExists(P("sub")));
+}
+
 TEST_F(PosixFileSystemTest, OpenRefusesFolder) {
   std::unique_ptr<File> f;
   Status s = fs_->Open(dir_, OpenMode::kRead, &f);

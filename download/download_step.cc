@@ -91,9 +91,10 @@ StepResult SetupDownload::Run(const ShowProgressDialogFn& show_progress) {
 
 void SetupDownload::EmptyFiles() {
   // A file that cannot be deleted keeps its records; the new ones follow
-  // them (the counters start at the records it holds).
+  // them (the counters start at the records it holds). The old files'
+  // pages are freed behind, while the download goes on.
   for (const RawRecordFileDef& def : kRawRecordFiles) {
-    failures_.Note(RemoveFileIfExists(fs_, dir_.Path(def.path)));
+    failures_.Note(RemoveFileIfExists(fs_, dir_.Path(def.path), /*in_background=*/true));
   }
   std::unique_ptr<File> hs;
   Status s = fs_->Open(dir_.Path(kMarketSaleFile), OpenMode::kTruncate, &hs);
