@@ -135,15 +135,14 @@ void SetupDownload::ReadAll() {
   }
 
   if (ok && read_count_ > 0) {
-    std::string buffer(static_cast<size_t>(kJVReadBufferSize), '\0');
+    std::string_view record;
     std::string file_name;
     for (;;) {
-      // The size goes in as the buffer's size on every call; JVRead gives
-      // back the record's length in it.
-      int32_t size = kJVReadBufferSize;
-      const int32_t r = jv_->JVRead(&buffer, &size, &file_name);
+      // The record is stored straight from the component's memory: one
+      // copy of every byte fewer than through a buffer of ours.
+      const int32_t r = jv_->JVReadView(kJVReadBufferSize, &record, &file_name);
       if (r > 0) {
-        if (!Store(buffer)) break;
+        if (!Store(record)) break;
       } else if (r == kJVReadFileSwitch) {
         continue;
       } else if (r == kJVReadEnd) {

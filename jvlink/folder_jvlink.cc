@@ -221,6 +221,17 @@ bool FolderJVLink::WaitForFile(size_t i) {
 }
 
 int32_t FolderJVLink::JVRead(std::string* buffer, int32_t* size, std::string* file_name) {
+  std::string_view record;
+  const int32_t r = JVReadView(*size, &record, file_name);
+  if (r > 0) {
+    buffer->assign(record.data(), record.size());
+    *size = r;
+  }
+  return r;
+}
+
+int32_t FolderJVLink::JVReadView(int32_t max_size, std::string_view* out, std::string* file_name) {
+  *out = {};
   if (!session_open_) return kJVNotOpen;
   for (;;) {
     if (current_ >= files_.size()) {
@@ -257,14 +268,13 @@ int32_t FolderJVLink::JVRead(std::string* buffer, int32_t* size, std::string* fi
     has_pending_ = false;
     if (!got && !reader_.Next(&record, &got).ok()) return kJVReadFailure;
     if (got) {
-      if (record.size() > static_cast<size_t>(std::max<int32_t>(*size, 0))) {
+      if (record.size() > static_cast<size_t>(std::max<int32_t>(max_size, 0))) {
         pending_ = record;  // stays valid: the reader has not moved on
         has_pending_ = true;
         return kJVRecordTooLong;
       }
-      buffer->assign(record.data(), record.size());
-      *size = static_cast<int32_t>(record.size());
-      return *size;
+      *out = record;
+      return static_cast<int32_t>(record.size());
     }
     reader_.Close();
     current_started_ = false;

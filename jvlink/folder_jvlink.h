@@ -91,6 +91,7 @@ class FolderJVLink : public JVLink {
                  int32_t* read_count, int32_t* download_count,
                  std::string* last_file_timestamp) override;
   int32_t JVRead(std::string* buffer, int32_t* size, std::string* file_name) override;
+  int32_t JVReadView(int32_t max_size, std::string_view* record, std::string* file_name) override;
   int32_t DeleteDownloadedFile(std::string_view file_name) override;
   int32_t SessionClose() override;
   int32_t SettingsDialog() override;

@@ -57,6 +57,17 @@ class JVLink {
   // result refers to.
   virtual int32_t JVRead(std::string* buffer, int32_t* size, std::string* file_name) = 0;
 
+  // JVRead without the copy, for a caller that only looks at the record:
+  // for a result > 0, *record is the record's bytes in the component's own
+  // memory, valid until the next call. max_size is what JVRead takes in
+  // *size. The default reads through JVRead.
+  virtual int32_t JVReadView(int32_t max_size, std::string_view* record, std::string* file_name) {
+    int32_t size = max_size;
+    const int32_t r = JVRead(&view_buffer_, &size, file_name);
+    *record = r > 0 ? std::string_view(view_buffer_) : std::string_view();
+    return r;
+  }
+
   // Deletes a downloaded file by the name JVRead gave.
   virtual int32_t DeleteDownloadedFile(std::string_view file_name) = 0;
 
@@ -68,6 +79,9 @@ class JVLink {
 
   virtual int32_t DownloadStatus() = 0;
   virtual int32_t DownloadCancel() = 0;
+
+ private:
+  std::string view_buffer_;  // the default JVReadView's record
 };
 
 }  // namespace orvan

@@ -1,5 +1,6 @@
 #include "jvlink/read_ahead.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -29,7 +30,7 @@ void ReadAhead::Stop() {
   reader_cv_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> lock(mu_);
-  for (Chunk& c : queue_) free_.push_back(std::move(c.buf));
+  for (Chunk& c : queue_) free_.push_back(std::move(c));
   queue_.clear();
   done_ = true;
 }
@@ -48,24 +49,41 @@ bool ReadAhead::Take(Chunk* chunk) {
   return true;
 }
 
-void ReadAhead::Recycle(std::string&& buf) {
+void ReadAhead::Recycle(Chunk&& chunk) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (free_.size() < kMaxQueued + 2) free_.push_back(std::move(buf));
+  if (free_.size() < kMaxQueued + 2) free_.push_back(std::move(chunk));
 }
 
-std::string ReadAhead::FreeBuffer() {
-  std::string buf;
+ReadAhead::Chunk ReadAhead::FreeChunk() {
+  Chunk c;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!free_.empty()) {
-      buf = std::move(free_.back());
+      c = std::move(free_.back());
       free_.pop_back();
     }
   }
   // Sized once; a recycled buffer keeps its pages, so no new page faults.
-  if (buf.size() < kHeadroom + chunk_size_) buf.resize(kHeadroom + chunk_size_);
-  return buf;
+  if (c.buf.size() < kHeadroom + chunk_size_) c.buf.resize(kHeadroom + chunk_size_);
+  c.size = 0;
+  c.last = false;
+  c.status = Status::OK();
+  c.line_ends.clear();
+  return c;
 }
+
+namespace {
+
+void FindLineEnds(const char* bytes, size_t size, std::vector<uint32_t>* ends) {
+  for (size_t at = 0; at < size;) {
+    const void* lf = std::memchr(bytes + at, '\n', size - at);
+    if (lf == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(lf) - bytes) + 1;
+    ends->push_back(static_cast<uint32_t>(at));
+  }
+}
+
+}  // namespace
 
 bool ReadAhead::WaitForRoom() {
   std::unique_lock<std::mutex> lock(mu_);
@@ -95,14 +113,14 @@ void ReadAhead::Run() {
     bool last = false;
     while (!last) {
       if (!WaitForRoom()) break;
-      Chunk c;
+      Chunk c = FreeChunk();
       c.file = i;
-      c.buf = FreeBuffer();
       c.status = opened;
       if (c.status.ok()) {
         c.status = file->ReadAt(offset, chunk_size_, c.buf.data() + kHeadroom, &c.size);
       }
       if (!c.status.ok()) c.size = 0;
+      FindLineEnds(c.buf.data() + kHeadroom, c.size, &c.line_ends);
       offset += c.size;
       // ReadAt comes back short only at the end of the file.
       last = !c.status.ok() || c.size < chunk_size_;

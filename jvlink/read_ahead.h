@@ -5,13 +5,16 @@
 //
 // Each chunk leaves room in front of its bytes, so the reader can put the
 // unfinished record of the previous chunk there and go on without moving
-// the whole chunk. A file that cannot be opened or read gives one last chunk
-// holding the failure.
+// the whole chunk. The reading thread also finds where the chunk's records
+// end, while the bytes are still in its cache, so the taker does not scan
+// them. A file that cannot be opened or read gives one last chunk holding
+// the failure.
 #ifndef ORVAN_JVLINK_READ_AHEAD_H_
 #define ORVAN_JVLINK_READ_AHEAD_H_
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,8 +37,10 @@ class ReadAhead {
   static constexpr size_t kMaxQueued = 4;
 
   struct Chunk {
-    std::string buf;    // kHeadroom bytes of room, then the chunk's bytes
-    size_t size = 0;    // bytes of the chunk, at buf[kHeadroom]
+    std::string buf;  // kHeadroom bytes of room, then the chunk's bytes
+    size_t size = 0;  // bytes of the chunk, at buf[kHeadroom]
+    // Offset, from the chunk's first byte, just behind each LF of the chunk.
+    std::vector<uint32_t> line_ends;
     size_t file = 0;    // index in the list of paths
     bool last = false;  // the file's last chunk (set on a failure too)
     Status status;      // the file's open or read failure
@@ -47,15 +52,15 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // Stops an earlier reading, then reads paths in order in chunks of
-  // chunk_size bytes. Before file i it calls wait_ready(i), which blocks
+  // chunk_size bytes (less than 4 GiB). Before file i it calls wait_ready(i), which blocks
   // until the file may be read; false ends the reading there. wait_ready
   // must return once Stop has been asked for (the caller wakes it).
   void Start(FileSystem* fs, std::vector<std::string> paths, std::function<bool(size_t)> wait_ready,
              size_t chunk_size);
   // The next chunk in order; false when the reading ended before it.
   bool Take(Chunk* chunk);
-  // Gives a buffer back for a later chunk.
-  void Recycle(std::string&& buf);
+  // Gives a chunk's memory back for a later chunk.
+  void Recycle(Chunk&& chunk);
   // Ends the reading and drops what was not taken. The wait_ready given to
   // Start must be able to return by now.
   void Stop();
@@ -66,7 +71,7 @@ class ReadAhead {
   bool WaitForRoom();
   // Queues a chunk; false once stopped.
   bool Push(Chunk&& chunk);
-  std::string FreeBuffer();
+  Chunk FreeChunk();
 
   FileSystem* fs_ = nullptr;
   std::vector<std::string> paths_;
@@ -80,7 +85,7 @@ class ReadAhead {
   bool taker_waits_ = false;           // guarded by mu_
   bool reader_waits_ = false;          // guarded by mu_
   std::deque<Chunk> queue_;            // guarded by mu_
-  std::vector<std::string> free_;      // guarded by mu_
+  std::vector<Chunk> free_;            // guarded by mu_
   bool stop_ = false;                  // guarded by mu_
   bool done_ = true;                   // guarded by mu_: nothing more is queued
 };

@@ -28,17 +28,19 @@ void RecordReader::Close() {
     ReadAhead::Chunk c;
     if (!ahead_->Take(&c)) break;
     eof_ = c.last;
-    ahead_->Recycle(std::move(c.buf));
+    ahead_->Recycle(std::move(c));
   }
   ahead_ = nullptr;
   begin_ = end_ = 0;
   offset_ = 0;
   eof_ = false;
+  line_ends_.clear();
+  next_end_ = ends_base_ = 0;
 }
 
 // The next chunk of the read-ahead becomes the buffer, with the unread tail
-// put in its room in front; a tail longer than that room takes the chunk's
-// bytes behind it instead.
+// (which holds no LF) put in its room in front; a tail longer than that room
+// takes the chunk's bytes behind it instead.
 Status RecordReader::TakeChunk() {
   ReadAhead::Chunk c;
   if (!ahead_->Take(&c)) return Status::InvalidArgument("read-ahead ended before the file");
@@ -50,16 +52,21 @@ Status RecordReader::TakeChunk() {
     if (tail > 0) std::memcpy(c.buf.data() + start, buf_.data() + begin_, tail);
     buf_.swap(c.buf);
     begin_ = start;
-    end_ = ReadAhead::kHeadroom + c.size;
+    ends_base_ = ReadAhead::kHeadroom;
+    end_ = ends_base_ + c.size;
   } else if (s.ok()) {
     std::memmove(buf_.data(), buf_.data() + begin_, tail);
     begin_ = 0;
-    end_ = tail;
-    if (buf_.size() < end_ + c.size) buf_.resize(end_ + c.size);
-    std::memcpy(buf_.data() + end_, c.buf.data() + ReadAhead::kHeadroom, c.size);
-    end_ += c.size;
+    ends_base_ = tail;
+    end_ = ends_base_ + c.size;
+    if (buf_.size() < end_) buf_.resize(end_);
+    std::memcpy(buf_.data() + ends_base_, c.buf.data() + ReadAhead::kHeadroom, c.size);
   }
-  ahead_->Recycle(std::move(c.buf));
+  if (s.ok()) {
+    line_ends_.swap(c.line_ends);
+    next_end_ = 0;
+  }
+  ahead_->Recycle(std::move(c));
   return s;
 }
 
@@ -90,8 +97,11 @@ Status RecordReader::NextAcrossChunks(std::string_view* record, bool* got) {
   }
   size_t scanned = begin_;  // bytes before this hold no LF
   for (;;) {
+    if (next_end_ < line_ends_.size()) return Next(record, got);
     const char* base = buf_.data();
-    const void* lf = std::memchr(base + scanned, '\n', end_ - scanned);
+    // A read-ahead has found every LF of the buffer already.
+    const void* lf =
+        ahead_ != nullptr ? nullptr : std::memchr(base + scanned, '\n', end_ - scanned);
     if (lf != nullptr) {
       size_t stop = static_cast<size_t>(static_cast<const char*>(lf) - base) + 1;
       *record = std::string_view(base + begin_, stop - begin_);

@@ -30,8 +30,16 @@ class RecordReader {
   // *got is false at the end of the file. *record stays valid until the
   // next call of Next, Open or Close.
   Status Next(std::string_view* record, bool* got) {
-    // The usual case, inline: the next record lies whole in the buffer.
-    if (begin_ < end_) {
+    // The usual case, inline: the next record lies whole in the buffer,
+    // its end already found by the read-ahead or found here.
+    if (next_end_ < line_ends_.size()) {
+      const size_t stop = ends_base_ + line_ends_[next_end_++];
+      *record = std::string_view(buf_.data() + begin_, stop - begin_);
+      begin_ = stop;
+      *got = true;
+      return Status::OK();
+    }
+    if (ahead_ == nullptr && begin_ < end_) {
       const char* base = buf_.data();
       if (const void* lf = std::memchr(base + begin_, '\n', end_ - begin_)) {
         const size_t stop = static_cast<size_t>(static_cast<const char*>(lf) - base) + 1;
@@ -59,6 +67,11 @@ class RecordReader {
   size_t end_ = 0;
   uint64_t offset_ = 0;  // file offset of the next read
   bool eof_ = false;
+  // From a read-ahead: the line ends of the chunk taken last, counted from
+  // buf_[ends_base_]; those before next_end_ are handed out.
+  std::vector<uint32_t> line_ends_;
+  size_t next_end_ = 0;
+  size_t ends_base_ = 0;
 };
 
 }  // namespace orvan
