@@ -253,8 +253,10 @@ class Partitioner {
 using Range = std::pair<int32_t, int32_t>;
 
 // Ranges of at least this many positions are worth handing to another
-// thread; below it a thread's start-up is a good part of the work.
-constexpr int32_t kSplitFrom = 1 << 16;
+// thread; below it a thread's start-up is a good part of the work. (A
+// range of 16384 keys takes a few hundred microseconds to sort, a thread a
+// few tens to start.)
+constexpr int32_t kSplitFrom = 1 << 14;
 
 // The ranges waiting for a thread, shared by the sorting threads. Every
 // range in it is disjoint from every other range being sorted, so which

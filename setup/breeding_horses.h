@@ -50,23 +50,49 @@ size_t FemaleLineEntrySize(const FemaleLineEntry& entry);
 char* FormatFemaleLineEntry(const FemaleLineEntry& entry, char* out);
 void AppendFemaleLineEntry(const FemaleLineEntry& entry, std::string* out);
 
+// The six columns of breeding-horse records, packed: slot s holds one
+// record's column bytes, kSize of them, each cell at its full width, at
+// s * kStride (two cache lines a slot). The female lines are formatted from
+// these, far fewer bytes to fetch at random than the records.
+class FemaleLineColumns {
+ public:
+  static constexpr size_t kSize = 90;
+  static constexpr size_t kStride = 96;
+
+  // Whether a record reaches past every column (only those are packed).
+  static bool Fits(std::string_view record);
+
+  // Room for slots 0 .. slots - 1, uninitialised; false when the memory
+  // cannot be had.
+  bool Reset(size_t slots);
+  // Slot s := the columns of record, which Fits.
+  void Put(size_t s, const char* record);
+  const char* slot(size_t s) const { return bytes_.data() + s * kStride; }
+
+ private:
+  LoadBuffer bytes_;
+};
+
 class FemaleLineTable {
  public:
   // mares: the rows, breeding-horse records in master order. The records
   // must outlive the table. A number is found in the first row bearing it.
   explicit FemaleLineTable(const std::vector<std::string_view>& mares);
-  // The same with rows raw.record(record_numbers[0]), [1], ...; raw must
-  // outlive the table.
-  FemaleLineTable(const RecordFileView& raw, const std::vector<int32_t>& record_numbers);
+  // The same with row m the record packed in slot slots[m] of columns,
+  // which must outlive the table.
+  FemaleLineTable(const FemaleLineColumns& columns, std::vector<int32_t> slots);
+  // The table may point into itself.
+  FemaleLineTable(const FemaleLineTable&) = delete;
+  FemaleLineTable& operator=(const FemaleLineTable&) = delete;
 
   int32_t row_count() const { return row_count_; }
   // Level 0..12 of row m (0-based); views into the mares' records.
   FemaleLineEntry Entry(int32_t m, int level) const;
   // The 13 lines of row m, levels 0 to 12.
   void AppendRowLines(int32_t m, std::string* out) const;
-  // The same lines formatted at out, which has room for max_row_size()
-  // bytes; returns their end.
-  char* FormatRowLines(int32_t m, char* out) const;
+  // The lines of rows begin .. end - 1 formatted at out, which has room
+  // for (end - begin) * max_row_size() bytes; returns their end.
+  char* FormatRows(int32_t begin, int32_t end, char* out) const;
   static size_t max_row_size();
 
  private:
@@ -76,31 +102,30 @@ class FemaleLineTable {
   // level not found on.
   void Chain(int32_t m, std::array<int32_t, kFemaleLineLevels>* rows) const;
   FemaleLineEntry EntryOf(const std::array<int32_t, kFemaleLineLevels>& rows, int level) const;
-  // Fills the rows from row_at(m) and finds every row's dam row.
-  template <typename RowAt>
-  void Build(RowAt row_at);
+  const char* SlotOf(int32_t m) const {
+    return columns_->slot(static_cast<size_t>(slots_[static_cast<size_t>(m)]));
+  }
+  // Finds every row's dam row; own_of(m) and dam_of(m) are row m's number
+  // and dam number.
+  template <typename NumberOf, typename DamOf>
+  void Build(NumberOf own_of, DamOf dam_of);
+  void BuildFromColumns();
 
-  // A row's record; left uninitialised when allocated, as the rows are
-  // filled by several threads.
-  struct Row {
-    const char* data;
-    size_t size;
-    std::string_view view() const { return std::string_view(data, size); }
-  };
   int32_t row_count_ = 0;
-  std::unique_ptr<Row[]> mares_;
-  // When every row reaches past every column: row m's line of six columns,
-  // formatted, at m * kLineStride (the file repeats each one up to twelve
-  // times, and these are far fewer bytes to fetch than the records).
-  LoadBuffer lines_;
+  // Rows of records that all reach past every column are packed (columns_,
+  // slots_); otherwise the rows are the records themselves (mares_).
+  const FemaleLineColumns* columns_ = nullptr;
+  std::vector<int32_t> slots_;
+  FemaleLineColumns own_columns_;  // the packed rows of the first constructor
+  std::vector<std::string_view> mares_;
   std::unique_ptr<int32_t[]> dam_row_;  // row of each mare's dam number, -1 if none
 };
 
 // Writes FL20200101.dat's content for every row of the table to path:
 // over the old bytes from offset 0, then cut where the new content ends (a
 // file that already holds data is not emptied page by page first). Rows are
-// formatted by up to `threads` workers (0 = one per CPU the process may run
-// on) in slices and written in row order.
+// formatted in slices by up to `threads` workers (0 = a few, by the CPUs the
+// process may run on), each writing its own slices, in row order.
 Status WriteFemaleLineFile(FileSystem* fs, const std::string& path, const FemaleLineTable& table,
                            int threads = 0);
 

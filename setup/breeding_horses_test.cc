@@ -172,6 +172,30 @@ TEST_F(BreedingHorseTest, MasterKeepsTheFirstSortedRecordOfEachNumberWhenItsCate
   }
 }
 
+// Enough records that the master is read back and written in several
+// pieces: every kept record at its place, in number order.
+TEST_F(BreedingHorseTest, MasterOfManyRecordsIsInNumberOrder) {
+  std::mt19937 rng(3);
+  std::vector<Horse> raw;
+  for (int i = 0; i < 3000; ++i) {
+    raw.push_back({Num('H', i), i % 3 == 0 ? '1' : '2', Num('H', i / 2), "1293"[rng() % 4]});
+  }
+  std::shuffle(raw.begin(), raw.end(), rng);
+  PutRaw(raw);
+  int32_t record_count = 0;
+  ASSERT_FALSE(Run(&record_count).failed);
+  std::vector<Horse> kept;
+  for (const Horse& h : raw) {
+    if (h.category == '1' || h.category == '2') kept.push_back(h);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const Horse& a, const Horse& b) { return a.number < b.number; });
+  std::string want;
+  for (const Horse& h : kept) want += HorseRecord(h);
+  EXPECT_EQ(record_count, static_cast<int32_t>(kept.size()));
+  EXPECT_TRUE(Get("HN20200101NEW.dat") == want);
+}
+
 TEST_F(BreedingHorseTest, FemaleLines) {
   // Levels: "=N" the six cells of horse N's record, "N" the number alone;
   // levels not given are empty.

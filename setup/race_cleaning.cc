@@ -1,6 +1,7 @@
 #include "setup/race_cleaning.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -153,6 +154,13 @@ void WriteCleanedFile(FileSystem* fs, const std::string& path,
   failures->Note(f->Close());
 }
 
+// The threads that gather the kept records: a few, as the writes of their
+// pieces take turns anyway.
+constexpr int kGatherThreads = 4;
+int GatherThreads(const RecordFileReader& raw) {
+  return std::min(kGatherThreads, raw.DefaultThreads());
+}
+
 // Whether a record's data category is one the job writes.
 bool KeptCategory(const CleaningJob& job, std::string_view record) {
   const std::string_view category = FieldBytes(record, header::kDataCategory);
@@ -211,15 +219,25 @@ bool RunStreamedCleaning(const DataDir& dir, const CleaningJob& job, StepFailure
 
   // Written over the old content, then cut to the new length (to nothing
   // after a failure): the end is that of emptying the file first, but the
-  // file keeps its pages and disk blocks.
+  // file keeps its pages and disk blocks. Each reading thread writes the
+  // pieces it gathered at their own offsets, without waiting for the others
+  // (the kernel takes the writes in turn; a thread that waited for a lock
+  // of ours would also wait to be woken). After a failed write no more
+  // pieces are written.
   const std::string clean_path = dir.Path(job.clean_path);
   std::unique_ptr<File> out;
   if (failures->Note(fs->Open(clean_path, OpenMode::kReadWrite, &out))) {
     std::mutex mu;
     Status written;
-    s = raw->Gather(kept, 0, [&](int, size_t k, std::string_view records) {
-      std::lock_guard<std::mutex> lock(mu);
-      if (written.ok()) written = out->WriteAt(static_cast<uint64_t>(k) * length, records);
+    std::atomic<bool> failed{false};
+    s = raw->Gather(kept, GatherThreads(*raw), [&](int, size_t k, std::string_view records) {
+      if (failed.load()) return;
+      const Status w = out->WriteAt(static_cast<uint64_t>(k) * length, records);
+      if (!w.ok()) {
+        failed = true;
+        std::lock_guard<std::mutex> lock(mu);
+        if (written.ok()) written = w;
+      }
     });
     const bool ok = failures->Note(s) && failures->Note(written);
     failures->Note(out->Truncate(ok ? static_cast<uint64_t>(kept.size()) * length : 0));

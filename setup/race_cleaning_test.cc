@@ -408,5 +408,32 @@ TEST_F(CleaningTest, BothStepsMatchTheLiteralProcedure) {
   }
 }
 
+// A raw file large enough to be read by several threads: the kept records
+// are gathered in many pieces, written by several threads at once.
+TEST_F(CleaningTest, RaceStepOfALargeRawFileMatchesTheLiteralProcedure) {
+  std::mt19937 rng(9);
+  const char kCategories[] = "7BA12";
+  auto two = [](int v) {
+    return std::string(1, static_cast<char>('0' + v / 10)) + char('0' + v % 10);
+  };
+  std::vector<std::string> races;
+  // 32 MiB and more; most keys once, some repeated.
+  for (int i = 0; i < 27000; ++i) {
+    const int day = static_cast<int>(rng() % 3000);
+    races.push_back(Race(kCategories[rng() % 5], "2020" + two(1 + day / 250) + two(1 + day % 28),
+                         two(1 + static_cast<int>(rng() % 10)),
+                         two(1 + static_cast<int>(rng() % 12)), std::to_string(i)));
+  }
+  const std::string raw = Join(races);
+  ASSERT_GE(raw.size(), size_t{32} << 20);
+  WriteFile(kRaceStep.raw, raw);
+  int32_t count = 0;
+  EXPECT_FALSE(Run(kRaceStep, &count).failed);
+  EXPECT_EQ(count, 27000);
+  EXPECT_TRUE(ReadFile(kRaceStep.clean) == LiteralCleaning(raw, kRaceDetailRecordLength,
+                                                           {{11, 4}, {15, 4}, {19, 2}, {25, 2}},
+                                                           true));
+}
+
 }  // namespace
 }  // namespace orvan
