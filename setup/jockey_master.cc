@@ -1,14 +1,13 @@
 #include "setup/jockey_master.h"
 
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "common/buffered_writer.h"
+#include "common/file_system.h"
+#include "common/load_buffer.h"
 #include "common/text_file.h"
 #include "records/layout.h"
 #include "records/offsets.h"
-#include "setup/horse_stats.h"
 #include "setup/newest_per_code.h"
 #include "setup/people_stats.h"
 
@@ -26,21 +25,21 @@ constexpr NewestPerCodeRule kRule{kJockeyMasterRecordLength,
                                   static_cast<size_t>(ks::kJockeyCode.width),
                                   static_cast<size_t>(ks::kJockeyCode.width), DataCategoryOneOrTwo};
 static_assert(ks::kJockeyCode.offset == kPeopleCodeOffset);
+static_assert(kCodeWidth == 5);  // the first field of a JockeyTrainerStatsRecord
 
 constexpr PeopleStatsFile kStats{PeopleStatsKind::kJockeyTrainer, ks::kThisYearBlock.offset,
                                  /*create_when_empty=*/false};
 
-// The list holds a few bytes per jockey: a small writer buffer serves.
-constexpr size_t kListBuffer = 64 << 10;
-
-Status WriteJockeyList(FileSystem* fs, const std::string& path,
-                       const std::vector<std::string_view>& jockeys) {
-  std::unique_ptr<BufferedWriter> out;
-  Status s = BufferedWriter::Open(fs, path, OpenMode::kTruncate, &out, kListBuffer);
-  if (!s.ok()) return s;
-  TextFileWriter list(out.get());
-  for (std::string_view jockey : jockeys) WriteIdListLine(&list, jockey);
-  return out->Close();
+// The IdList of the jockeys, whose codes begin their stats records: the
+// lines WriteIdListLine writes, written over the old list and then cut
+// (RewriteFile), so a rerun keeps the file's pages.
+Status WriteJockeyList(FileSystem* fs, const std::string& path, std::string_view stats) {
+  std::string list;
+  list.reserve(stats.size() / kJockeyTrainerStatsRecordLength * (kCodeWidth + 4));
+  for (size_t at = 0; at < stats.size(); at += kJockeyTrainerStatsRecordLength) {
+    AppendTextLine(&list, {stats.substr(at, kCodeWidth)});
+  }
+  return RewriteFile(fs, path, list);
 }
 
 }  // namespace
@@ -56,24 +55,16 @@ StepResult JockeyMasterStep(const StepContext& ctx, int32_t* record_count) {
   int32_t count = record_count != nullptr ? *record_count : 0;
   int32_t kept = 0;
   int32_t raw_count = 0;
-  // The jockey codes and the stats records, gathered as the kept records
-  // go by.
-  std::string codes;
-  std::string stats;
-  auto each = [&](std::string_view jockey) {
-    codes.append(FieldBytes(jockey, ks::kJockeyCode));
-    AppendStatsRecord(kStats, jockey, &stats);
-  };
+  // The stats records, formed as the kept records go by.
+  LoadBuffer stats;
+  const KeptRecordForm form{
+      kJockeyTrainerStatsRecordLength,
+      [](std::string_view jockey, char* out) { FormatStatsRecord(kStats, jockey, out); }};
   if (CleanNewestPerCode(fs, dir.Path(kRawFile), dir.Path(kCleanedFile), kRule, &kept, &raw_count,
-                         &failures, each)) {
+                         &failures, form, &stats)) {
     count = kept;
-    std::vector<std::string_view> jockeys;
-    jockeys.reserve(static_cast<size_t>(kept));
-    for (size_t at = 0; at < codes.size(); at += kCodeWidth) {
-      jockeys.push_back(std::string_view(codes).substr(at, kCodeWidth));
-    }
-    failures.Note(WriteJockeyList(fs, dir.Path(kListFile), jockeys));
-    failures.Note(WriteStatsFileAnew(fs, dir.Path(kStatsFile), stats, kStats));
+    failures.Note(WriteJockeyList(fs, dir.Path(kListFile), stats.view()));
+    failures.Note(WriteStatsFileAnew(fs, dir.Path(kStatsFile), stats.view(), kStats));
   }
   if (record_count != nullptr) *record_count = count;
   return FinishStep(failures, CompletionText(kLabel, count));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/load_buffer.h"
 #include "common/record_file.h"
 #include "common/sort_keys.h"
 #include "common/step_failures.h"
@@ -47,27 +48,35 @@ KeyArray NewestPerCodeKeys(const RecordFileView& raw, size_t code_width);
 std::vector<std::string_view> KeepNewestPerCode(const RecordFileView& raw,
                                                 const NewestPerCodeRule& rule);
 
-// Called for each kept record as it is written to the cleaned file, while
-// its bytes are at hand, so a step can build its statistics in the same walk.
-using KeptRecordFn = std::function<void(std::string_view record)>;
+// What a step makes of each kept record while its bytes are at hand (its
+// statistics): `width` bytes written by format(record, out), those of kept
+// record k (0 first, in cleaned-file order) at k * width.
+struct KeptRecordForm {
+  size_t width = 0;
+  std::function<void(std::string_view record, char* out)> format;
+};
 
-// The cleaning pass of one master: reads raw_path (a missing file is created
-// empty, the random-access rule) for the keys, keeps the newest record per
-// code, and writes cleaned_path anew with exactly those records (no record
-// of an earlier run survives behind them), reading the kept records from the
-// raw file once more and calling each(record) for every one of them in
-// order. *raw_count := the raw record count, *kept_count := the number of
-// kept records. Neither the raw file nor the cleaned file is held whole.
-// Returns false, with the failure noted and nothing written, when the raw
-// file cannot be read for the keys: the earlier outputs are then left as
-// they were rather than rebuilt from nothing. A failed write of the cleaned
-// file is noted, and each is still called for every kept record. A failure
-// to read the kept records is noted, leaves the cleaned file empty and
-// returns false: the step's other outputs would miss records.
+// The cleaning pass of one master: keeps the newest record per code of
+// raw_path (a missing file is created empty, the random-access rule) and
+// writes cleaned_path anew with exactly those records (no record of an
+// earlier run survives behind them); with a form and formed, *formed ends as
+// the form of every kept record, side by side. *raw_count := the raw record
+// count, *kept_count := the number of kept records. Neither file is held
+// whole. A raw file whose keys stand in strictly ascending order, as the
+// download writes them, is read once, from its end, and the kept records are
+// written as they come; any other is read once for the keys and again for
+// the kept records.
+// Failures: a raw file that cannot be read at all is noted and returns
+// false with nothing written: the earlier outputs are then left as they
+// were rather than rebuilt from nothing. A failed read once records were
+// read is noted, leaves the cleaned file and *formed empty and returns
+// false: the step's other outputs would miss records. A failed write of the
+// cleaned file is noted and leaves it empty, and every kept record is still
+// formed.
 bool CleanNewestPerCode(FileSystem* fs, const std::string& raw_path,
                         const std::string& cleaned_path, const NewestPerCodeRule& rule,
                         int32_t* kept_count, int32_t* raw_count, StepFailures* failures,
-                        const KeptRecordFn& each = {});
+                        const KeptRecordForm& form = {}, LoadBuffer* formed = nullptr);
 
 }  // namespace orvan
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/load_buffer.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "setup/newest_per_code.h"
@@ -57,16 +58,20 @@ struct PassResult {
 
 void RunPass(const DataDir& dir, const PeoplePass& pass, PassResult* result) {
   FileSystem* fs = dir.fs();
-  std::string stats;
-  auto each = [&](std::string_view master) { AppendStatsRecord(pass.stats, master, &stats); };
+  LoadBuffer stats;
+  const PeopleStatsFile& file = pass.stats;
+  const KeptRecordForm form{StatsRecordLength(file), [&file](std::string_view master, char* out) {
+                              FormatStatsRecord(file, master, out);
+                            }};
   int32_t kept = 0;
   if (!CleanNewestPerCode(fs, dir.Path(pass.raw_file), dir.Path(pass.cleaned_file), pass.rule,
-                          &kept, &result->raw_count, &result->failures, each)) {
+                          &kept, &result->raw_count, &result->failures, form, &stats)) {
     return;
   }
   result->cleaned = true;
   result->cleaned_count = kept;
-  result->failures.Note(WriteStatsFileAnew(fs, dir.Path(pass.stats_file), stats, pass.stats));
+  result->failures.Note(
+      WriteStatsFileAnew(fs, dir.Path(pass.stats_file), stats.view(), pass.stats));
 }
 
 }  // namespace
@@ -79,10 +84,15 @@ StepResult TrainerBreederOwnerStep(const StepContext& ctx, int32_t* record_count
   // The passes share no file, so they run side by side; their counts and
   // failures are then taken in pass order, as if they had run one by one.
   // The step does not yield: the workers run while the caller works along.
+  // The owner pass, the largest, is taken first, so that it starts at once
+  // while threads are still starting.
   constexpr size_t kPassCount = std::size(kPasses);
   std::array<PassResult, kPassCount> results;
   RunStepWorkers(StepContext{ctx.dir, {}}, kPassCount, StepWorkerCount(0, kPassCount),
-                 [&](int, size_t i) { RunPass(*ctx.dir, kPasses[i], &results[i]); });
+                 [&](int, size_t i) {
+                   const size_t pass = kPassCount - 1 - i;
+                   RunPass(*ctx.dir, kPasses[pass], &results[pass]);
+                 });
 
   StepFailures failures;
   int32_t count = record_count != nullptr ? *record_count : 0;

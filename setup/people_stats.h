@@ -46,16 +46,20 @@ inline constexpr size_t kBreederOwnerStatsRecordLength = 35;
 // number or does not fit 32 bits.
 int64_t PlacingCount(std::string_view field);
 
-// Appends the stats record of a jockey or trainer master record whose
+// Writes the stats record of a jockey or trainer master record whose
 // result block 0 starts at first_block_offset (1015 in a jockey record, 704
-// in a trainer record) to *out. A short record reads as if blank-padded.
+// in a trainer record) at out (kJockeyTrainerStatsRecordLength bytes), or
+// appends it to *out. A short record reads as if blank-padded.
+void FormatJockeyTrainerStatsRecord(std::string_view master, int32_t first_block_offset, char* out);
 void AppendJockeyTrainerStatsRecord(std::string_view master, int32_t first_block_offset,
                                     std::string* out);
 std::string BuildJockeyTrainerStatsRecord(std::string_view master, int32_t first_block_offset);
 
-// Appends the stats record of a breeder or owner master record whose career
+// Writes the stats record of a breeder or owner master record whose career
 // block starts at career_block_offset (483 in a breeder record, 415 in an
-// owner record) to *out. A short record reads as if blank-padded.
+// owner record) at out (kBreederOwnerStatsRecordLength bytes), or appends it
+// to *out. A short record reads as if blank-padded.
+void FormatBreederOwnerStatsRecord(std::string_view master, int32_t career_block_offset, char* out);
 void AppendBreederOwnerStatsRecord(std::string_view master, int32_t career_block_offset,
                                    std::string* out);
 std::string BuildBreederOwnerStatsRecord(std::string_view master, int32_t career_block_offset);
@@ -72,8 +76,10 @@ struct PeopleStatsFile {
   bool create_when_empty;
 };
 
-// Appends the stats record of one master, of file's kind.
-void AppendStatsRecord(const PeopleStatsFile& file, std::string_view master, std::string* out);
+// The length of a stats record of file's kind.
+size_t StatsRecordLength(const PeopleStatsFile& file);
+// Writes the stats record of one master, of file's kind, at out.
+void FormatStatsRecord(const PeopleStatsFile& file, std::string_view master, char* out);
 
 // Rebuilds path from scratch with the given stats records (record n for
 // master n): written anew, or deleted when there are none and the file is

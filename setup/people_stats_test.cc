@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "records/layout.h"
 #include "records/offsets.h"
+#include "setup/horse_stats.h"
 #include "setup/people_test_fixtures.h"
 
 namespace orvan {
@@ -132,6 +135,98 @@ TEST(JockeyTrainerStatsRecordTest, ZeroRunsAndSumsBeyondSixteenBits) {
   EXPECT_EQ(big.substr(41, 6), "000000");
   EXPECT_EQ(big.substr(107, 6), "060000");
   EXPECT_EQ(big.substr(113, 6), "040000");
+}
+
+// The rates and counts of many records with counts of every kind (plain
+// digits up to 999999, blanks, signs, fractions, letters) against the sums
+// of PlacingCount made here, field by field.
+TEST(JockeyTrainerStatsRecordTest, EveryFieldMatchesTheSumsOfTheCounts) {
+  const std::string_view odd[] = {"      ", "  12.5", "-00003", "00001A", "   7  ", "+00009"};
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  const int32_t first_block = ks::kThisYearBlock.offset;
+  for (int rec = 0; rec < 300; ++rec) {
+    SCOPED_TRACE(rec);
+    std::string r = Master(kJockeyMasterRecordLength, "KS", "1", "20240105", "01234");
+    // sums[block][surface][place]: PlacingCount of the rows of a surface.
+    int64_t sums[3][3][6] = {};
+    for (int k = 0; k < 3; ++k) {
+      const StoredField block = ks::ResultBlock(k);
+      for (int row = 0; row < 7; ++row) {
+        const StoredField f =
+            row < 6 ? DistanceRow(block, row) : block.Inner(jt_block::kSteepleCounts);
+        for (int c = 0; c < 6; ++c) {
+          // Small counts mostly; now and then a large one or one that is no
+          // plain number, in some records only.
+          std::string count;
+          const uint64_t kind = next(rec % 3 == 0 ? 40 : 400);
+          if (kind == 0) {
+            count = odd[next(std::size(odd))];
+          } else {
+            char digits[16];
+            snprintf(digits, sizeof(digits), "%06d",
+                     static_cast<int>(kind < 10 ? next(1000000) : next(30)));
+            count = digits;
+          }
+          Put(&r, f.Element(c, 6), count);
+          sums[k][row < 3 ? 0 : row < 6 ? 1 : 2][c] += PlacingCount(count);
+        }
+      }
+    }
+    auto top = [&](int k, int surface, int places) {
+      int64_t t = 0;
+      for (int c = 0; c < places; ++c) t += sums[k][surface][c];
+      return t;
+    };
+    std::string expected = "01234";
+    const int rates[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}};
+    for (int places : {3, 2}) {
+      for (const auto& [k, surface] : rates) {
+        expected += SixDigitRate(top(k, surface, places), top(k, surface, 6));
+      }
+    }
+    expected += std::string(FieldBytes(r, ks::kCareerBlock.Inner(jt_block::kFlatMainPrize)));
+    expected += std::string(FieldBytes(r, ks::kCareerBlock.Inner(jt_block::kSteepleMainPrize)));
+    expected += SixDigitCount(top(2, 0, 6) + top(2, 1, 6));
+    expected += SixDigitCount(top(2, 2, 6));
+    expected += "\r\n";
+    ASSERT_EQ(BuildJockeyTrainerStatsRecord(r, first_block), expected);
+
+    // The breeder record from one of the rows.
+    std::string b = Master(kBreederMasterRecordLength, "BR", "1", "20240105", "ABCDEF55");
+    Put(&b, br::kCareerBlock.Inner(bo_block::kCounts),
+        FieldBytes(r, DistanceRow(ks::kCareerBlock, rec % 6)));
+    int64_t c[6];
+    for (int i = 0; i < 6; ++i) {
+      c[i] = PlacingCount(FieldBytes(b, br::kCareerBlock.Inner(bo_block::kCounts).Element(i, 6)));
+    }
+    const int64_t runs = c[0] + c[1] + c[2] + c[3] + c[4] + c[5];
+    const std::string bo = BuildBreederOwnerStatsRecord(b, br::kCareerBlock.offset);
+    EXPECT_EQ(bo.substr(6, 12),
+              SixDigitRate(c[0] + c[1] + c[2], runs) + SixDigitRate(c[0] + c[1], runs));
+    EXPECT_EQ(bo.substr(27, 6), SixDigitCount(runs));
+  }
+}
+
+// Counts may be negative ("-99999"), and so may the value of a rate or
+// count field: a short one keeps its sign in the text, as SixDigitRate and
+// SixDigitCount give it.
+TEST(JockeyTrainerStatsRecordTest, NegativeValuesKeepTheirSign) {
+  std::string r = Master(kJockeyMasterRecordLength, "KS", "1", "20240105", "01234");
+  for (int g = 0; g < 6; ++g) Put(&r, DistanceRow(ks::kCareerBlock, g), Row({0, 0, 0, 0, 0, 0}));
+  // Career turf runs -1050000; career steeplechase -21 top-3 of 2 runs.
+  Put(&r, DistanceRow(ks::kCareerBlock, 0), "-99999-99999-99999-99999-99999-99999");
+  Put(&r, DistanceRow(ks::kCareerBlock, 1), "-99999-99999-99999-99999-50010000000");
+  Put(&r, ks::kCareerBlock.Inner(jt_block::kSteepleCounts), "-00021000000000000000000000000000023");
+  const std::string rec = BuildJockeyTrainerStatsRecord(r, ks::kThisYearBlock.offset);
+  EXPECT_EQ(rec.substr(41, 6), "-50000") << "career steeplechase top-3";
+  EXPECT_EQ(rec.substr(41, 6), SixDigitRate(-21, 2));
+  EXPECT_EQ(rec.substr(107, 6), "-50000") << "career turf and dirt runs";
+  EXPECT_EQ(rec.substr(107, 6), SixDigitCount(-1050000));
+  EXPECT_EQ(rec.substr(29, 6), SixDigitRate(-599997, -1050000)) << "career turf top-3";
 }
 
 TEST(PlacingCountTest, WholeNumbersOrZero) {
