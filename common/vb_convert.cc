@@ -100,18 +100,23 @@ bool SmallDigits(std::string_view s, double* value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-ConvertResult Strict(std::string_view text, double lo, double hi, int32_t* value) {
+// The number a whole text stands for, blanks and tabs around it allowed.
+bool StrictValue(std::string_view text, double* value) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
   std::string_view body = text.substr(b, e - b);
+  if (SmallDigits(body, value)) return true;
+  size_t digits;
+  size_t len = NumberPrefix(body, &digits);
+  if (len == 0 || len != body.size()) return false;
+  *value = ParseNumber(body);
+  return true;
+}
+
+ConvertResult Strict(std::string_view text, double lo, double hi, int32_t* value) {
   double v;
-  if (!SmallDigits(body, &v)) {
-    size_t digits;
-    size_t len = NumberPrefix(body, &digits);
-    if (len == 0 || len != body.size()) return ConvertResult::kNotANumber;
-    v = ParseNumber(body);
-  }
+  if (!StrictValue(text, &v)) return ConvertResult::kNotANumber;
   double r = RoundHalfEven(v);
   if (!(r >= lo && r <= hi)) return ConvertResult::kOverflow;
   *value = static_cast<int32_t>(r);
@@ -158,6 +163,23 @@ ConvertResult CInt(std::string_view text, int32_t* value) {
 
 ConvertResult CLng(std::string_view text, int32_t* value) {
   return Strict(text, -2147483648.0, 2147483647.0, value);
+}
+
+ConvertResult CDbl(std::string_view text, double* value) {
+  double v;
+  if (!StrictValue(text, &v)) return ConvertResult::kNotANumber;
+  if (!std::isfinite(v)) return ConvertResult::kOverflow;
+  *value = v;
+  return ConvertResult::kOk;
+}
+
+ConvertResult CSng(std::string_view text, float* value) {
+  double v;
+  if (!StrictValue(text, &v)) return ConvertResult::kNotANumber;
+  float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return ConvertResult::kOverflow;
+  *value = f;
+  return ConvertResult::kOk;
 }
 
 ConvertResult ValToLong(std::string_view text, int32_t* value) {

@@ -14,6 +14,8 @@
 //   a sign or '.' alone) and kOverflow (outside the range after rounding).
 //   Hexadecimal (&H), thousands separators and full-width digits are not
 //   read: the fields of this system hold ASCII decimal digits.
+// - CDbl / CSng: the same strict syntax to a double or a single-precision
+//   number, without rounding to a whole number.
 // - Str: the decimal text of a whole number with a leading blank when it is
 //   not negative (" 5", "-5"), as the completion texts show counts.
 //
@@ -43,6 +45,12 @@ ConvertResult CInt(std::string_view text, int32_t* value);
 
 // Strict conversion to a 32-bit whole number (VB CLng). Same rules.
 ConvertResult CLng(std::string_view text, int32_t* value);
+
+// Strict conversion to double (VB CDbl) and single precision (VB CSng): the
+// syntax of CInt, no rounding to a whole number; kOverflow when the value
+// does not fit the type (single: beyond its largest finite value).
+ConvertResult CDbl(std::string_view text, double* value);
+ConvertResult CSng(std::string_view text, float* value);
 
 // Val of the text rounded to the nearest whole number (half to even), as a
 // 32-bit number: the number conversion of items read back from text files.

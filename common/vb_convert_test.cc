@@ -110,6 +110,39 @@ TEST(CLngTest, ConvertsStrictlyToThirtyTwoBits) {
   for (const StrictCase& c : kCases) ExpectStrict(&CLng, c);
 }
 
+TEST(CSngCDblTest, ConvertStrictlyWithoutRounding) {
+  struct Case {
+    const char* text;
+    ConvertResult result;
+    double value;
+  };
+  const ConvertResult ok = ConvertResult::kOk;
+  const ConvertResult nan = ConvertResult::kNotANumber;
+  const ConvertResult over = ConvertResult::kOverflow;
+  // The texts of the single-precision column are also the double ones,
+  // except where the types differ.
+  const Case kSingle[] = {
+      {"345", ok, 345},   {" 0.1 ", ok, static_cast<float>(0.1)},
+      {"-2.5", ok, -2.5}, {"1e38", ok, static_cast<float>(1e38)},
+      {"1e39", over, 0},  // beyond the largest single
+      {"", nan, 0},       {"   ", nan, 0},
+      {"12a", nan, 0},    {"1 2", nan, 0},
+  };
+  for (const Case& c : kSingle) {
+    float f = -7;
+    EXPECT_EQ(CSng(c.text, &f), c.result) << c.text;
+    float want = c.result == ok ? static_cast<float>(c.value) : -7.0f;
+    EXPECT_EQ(f, want) << c.text;
+  }
+  double d = -7;
+  EXPECT_EQ(CDbl("1e39", &d), ok);
+  EXPECT_EQ(d, 1e39);
+  EXPECT_EQ(CDbl(" 0.1", &d), ok);
+  EXPECT_EQ(d, 0.1);
+  EXPECT_EQ(CDbl("1e999", &d), over);
+  EXPECT_EQ(CDbl("abc", &d), nan);
+}
+
 TEST(ValToLongTest, RoundsTheLenientValue) {
   const StrictCase kCases[] = {
       {"000012345", ConvertResult::kOk, 12345},

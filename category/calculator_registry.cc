@@ -1,0 +1,42 @@
+// The registry of every calculator: the modules' tables joined in one list.
+#include <vector>
+
+#include "category/calculator.h"
+
+namespace orvan {
+
+// Modules still to be built list nothing yet; each replaces its line here
+// with its own table.
+std::span<const CalculatorInfo> SpeedKeyCalculators() { return {}; }
+std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
+std::span<const CalculatorInfo> RunHistoryCalculators() { return {}; }
+std::span<const CalculatorInfo> MasterStatsCalculators() { return {}; }
+
+std::span<const CalculatorInfo> AllCalculators() {
+  static const std::vector<CalculatorInfo> all = [] {
+    std::vector<CalculatorInfo> v;
+    for (std::span<const CalculatorInfo> table :
+         {SpeedKeyCalculators(), ResidualCalculators(), RunHistoryCalculators(),
+          MasterStatsCalculators()}) {
+      v.insert(v.end(), table.begin(), table.end());
+    }
+    return v;
+  }();
+  return all;
+}
+
+const CalculatorInfo* FindCalculator(std::string_view name) {
+  for (const CalculatorInfo& c : AllCalculators()) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+const CalculatorInfo* LiveCalculator(int slot) {
+  for (const CalculatorInfo& c : AllCalculators()) {
+    if (c.live && c.slot == slot) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace orvan
