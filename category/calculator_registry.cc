@@ -7,7 +7,6 @@ namespace orvan {
 
 // Modules still to be built list nothing yet; each replaces its line here
 // with its own table.
-std::span<const CalculatorInfo> SpeedKeyCalculators() { return {}; }
 std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
 std::span<const CalculatorInfo> RunHistoryCalculators() { return {}; }
 std::span<const CalculatorInfo> MasterStatsCalculators() { return {}; }
