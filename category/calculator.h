@@ -129,6 +129,17 @@ std::span<const CalculatorInfo> SpeedKeyCalculators();
 std::span<const CalculatorInfo> ResidualCalculators();
 std::span<const CalculatorInfo> RunHistoryCalculators();
 std::span<const CalculatorInfo> MasterStatsCalculators();
+// The alternative codings, kept for refits of the model; no step calls them.
+std::span<const CalculatorInfo> AltSlots1To2Calculators();
+std::span<const CalculatorInfo> AltSlots3To5Calculators();
+std::span<const CalculatorInfo> AltSlots6To8Calculators();
+std::span<const CalculatorInfo> AltSlots9To14Calculators();
+std::span<const CalculatorInfo> AltSlots15To16And30Calculators();
+std::span<const CalculatorInfo> AltSlot17Calculators();
+std::span<const CalculatorInfo> AltSlots18To22Calculators();
+std::span<const CalculatorInfo> AltSlot23Calculators();
+std::span<const CalculatorInfo> AltSlots24To28Calculators();
+std::span<const CalculatorInfo> AltSlots29To30Calculators();
 
 }  // namespace orvan
 

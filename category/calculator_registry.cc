@@ -10,13 +10,26 @@ namespace orvan {
 std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
 std::span<const CalculatorInfo> RunHistoryCalculators() { return {}; }
 std::span<const CalculatorInfo> MasterStatsCalculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots1To2Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots3To5Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots6To8Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots9To14Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots15To16And30Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlot17Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots18To22Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlot23Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots24To28Calculators() { return {}; }
+std::span<const CalculatorInfo> AltSlots29To30Calculators() { return {}; }
 
 std::span<const CalculatorInfo> AllCalculators() {
   static const std::vector<CalculatorInfo> all = [] {
     std::vector<CalculatorInfo> v;
     for (std::span<const CalculatorInfo> table :
          {SpeedKeyCalculators(), ResidualCalculators(), RunHistoryCalculators(),
-          MasterStatsCalculators()}) {
+          MasterStatsCalculators(), AltSlots1To2Calculators(), AltSlots3To5Calculators(),
+          AltSlots6To8Calculators(), AltSlots9To14Calculators(), AltSlots15To16And30Calculators(),
+          AltSlot17Calculators(), AltSlots18To22Calculators(), AltSlot23Calculators(),
+          AltSlots24To28Calculators(), AltSlots29To30Calculators()}) {
       v.insert(v.end(), table.begin(), table.end());
     }
     return v;

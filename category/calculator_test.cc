@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "category/factor_record.h"
@@ -100,6 +101,22 @@ TEST(FactorRecordTest, FieldsLeftAlignedPaddedAndCut) {
   EXPECT_EQ(FactorFieldText(record, 4), "1234");  // cut to the width
   EXPECT_EQ(FactorFieldText(record, 3), std::string(9, '\0'));
   EXPECT_EQ(FactorSlotOf(30).field.offset, 193);
+}
+
+TEST(RegistryTest, NamesAreUniqueAndLiveCalculatorsAreTheSlotTable) {
+  std::set<std::string_view> names;
+  for (const CalculatorInfo& c : AllCalculators()) {
+    EXPECT_TRUE(names.insert(c.name).second) << "two calculators named " << c.name;
+    EXPECT_TRUE(c.slot >= 0 && c.slot <= kFactorSlotCount) << c.name;
+    EXPECT_NE(c.fn, nullptr) << c.name;
+    EXPECT_EQ(FindCalculator(c.name), &c);
+    if (c.live && c.slot > 0) {
+      EXPECT_EQ(c.name, FactorSlotOf(c.slot).calculator) << "slot " << c.slot;
+      EXPECT_EQ(LiveCalculator(c.slot), &c) << "slot " << c.slot << " has two live calculators";
+    }
+  }
+  EXPECT_NE(FindCalculator("SohaKey"), nullptr);
+  EXPECT_EQ(FindCalculator("NoSuchCalculator"), nullptr);
 }
 
 }  // namespace
