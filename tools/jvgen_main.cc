@@ -1,6 +1,6 @@
 // jvgen: writes a synthetic JV-Data source folder.
 //
-//   jvgen --scale small|full [--seed N] [--damage-rate R] [--threads T] --out DIR
+//   jvgen --scale small|full|Nx [--seed N] [--damage-rate R] [--threads T] --out DIR
 //
 // DIR is created when missing. Point JVLINK_SOURCE_DIR at it to download
 // from it.
@@ -19,7 +19,7 @@ namespace {
 
 int Usage(const char* why) {
   std::fprintf(stderr,
-               "jvgen: %s\nusage: jvgen --scale small|full [--seed N] [--damage-rate R] "
+               "jvgen: %s\nusage: jvgen --scale small|full|Nx [--seed N] [--damage-rate R] "
                "[--threads T] --out DIR\n",
                why);
   return 2;
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
       return Usage(("unknown option " + std::string(arg)).c_str());
     }
   }
-  if (!orvan::JvGenScale::FromName(scale, &options.scale)) return Usage("--scale small or full");
+  if (!orvan::JvGenScale::FromName(scale, &options.scale))
+    return Usage("--scale small, full or a multiple of full such as 4x");
   if (options.out_dir.empty()) return Usage("--out DIR is needed");
 
   orvan::Status s = orvan::CreateFolders(options.out_dir);

@@ -438,5 +438,21 @@ TEST_F(JvGenTest, TheComponentServesEveryRecordInOrder) {
   unsetenv(kJVLinkSourceDirEnv);
 }
 
+TEST(JvGenScaleTest, MultiplesOfTheFullVolume) {
+  JvGenScale full, four;
+  ASSERT_TRUE(JvGenScale::FromName("full", &full));
+  ASSERT_TRUE(JvGenScale::FromName("4x", &four));
+  EXPECT_EQ(four.races, 4 * full.races);
+  EXPECT_EQ(four.horses, 4 * full.horses);
+  EXPECT_EQ(four.market_sales, 4 * full.market_sales);
+  JvGenScale one;
+  ASSERT_TRUE(JvGenScale::FromName("1x", &one));
+  EXPECT_EQ(one.horses, full.horses);
+  for (const char* bad : {"x", "0x", "65x", "4", "-2x", "2.5x", "4X", "large"}) {
+    JvGenScale s;
+    EXPECT_FALSE(JvGenScale::FromName(bad, &s)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace orvan

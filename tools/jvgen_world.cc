@@ -476,7 +476,22 @@ bool JvGenScale::FromName(std::string_view name, JvGenScale* out) {
       return true;
     }
   }
-  return false;
+  // "4x": four times the full volume, every count alike, so the data covers
+  // four times the years with the same mix.
+  if (name.size() < 2 || name.back() != 'x') return false;
+  int32_t times = 0;
+  for (char c : name.substr(0, name.size() - 1)) {
+    if (c < '0' || c > '9' || times > 64) return false;
+    times = times * 10 + (c - '0');
+  }
+  if (times < 1 || times > 64) return false;
+  JvGenScale s = kScales[1].scale;
+  for (int32_t* count : {&s.races, &s.horses, &s.breeding_horses, &s.progeny, &s.jockeys,
+                         &s.trainers, &s.breeders, &s.owners, &s.market_sales}) {
+    *count *= times;
+  }
+  *out = s;
+  return true;
 }
 
 void BuildWorld(const JvGenScale& scale, uint64_t seed, JvGenWorld* w) {

@@ -31,7 +31,8 @@ struct JvGenScale {
   int32_t owners = 0;
   int32_t market_sales = 0;
 
-  // "small" or "full"; false for another name.
+  // "small", "full", or a multiple of full such as "4x" (1x to 64x); false
+  // for another name.
   static bool FromName(std::string_view name, JvGenScale* out);
 };
 
