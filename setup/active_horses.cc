@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "common/id_list.h"
 #include "common/record_file.h"
 #include "common/text_file.h"
 #include "common/vb_convert.h"

@@ -6,6 +6,7 @@
 
 #include "common/buffered_writer.h"
 #include "common/fault_injection_file_system.h"
+#include "common/id_list.h"
 #include "common/record_file.h"
 #include "common/sort_keys.h"
 #include "common/text_file.h"

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/buffered_writer.h"
+#include "common/id_list.h"
 #include "common/record_file.h"
 #include "common/vb_convert.h"
 #include "records/record_header.h"

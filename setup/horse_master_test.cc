@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "common/id_list.h"
 #include "common/record_file.h"
 #include "common/text_file.h"
 #include "setup/horse_stats.h"

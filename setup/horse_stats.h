@@ -1,7 +1,5 @@
 // The horse statistics formats that the main window's steps share.
 //
-// - IdList: a text file of one quoted id per line (10 bytes for pedigree and
-//   breeding numbers, 5 for jockey codes, blanks kept); line k is id number k.
 // - HorseStatusEntry: one line of KETTOMASSHO.dat: the pedigree number and a
 //   4-byte status (deregistration flag, then the registered race count).
 // - HorseStatBlock: 29 lines of 6 quoted items, the 174 placing and prize
@@ -39,14 +37,6 @@ inline constexpr size_t kStatHorseMasterLength = 1609;
 
 // t1..t174 at indexes 0..173.
 using StatItems = std::array<int32_t, kStatItemCount>;
-
-// ---- IdList
-
-// Writes one IdList line: the id quoted, exactly as given (full width).
-void WriteIdListLine(TextFileWriter* file, std::string_view id);
-// Reads every item of an IdList in order. Fails as TextFileReader::Open does
-// (a missing file is NotFound).
-Status ReadIdList(FileSystem* fs, const std::string& path, std::vector<std::string>* ids);
 
 // ---- HorseStatusEntry
 

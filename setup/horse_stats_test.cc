@@ -214,19 +214,7 @@ TEST_F(HorseStatsTest, ShortRecordsReadAsBlankPadded) {
   EXPECT_EQ(HorseStatus(horse), "1   ");
 }
 
-TEST_F(HorseStatsTest, IdListsStatusEntriesAndTotals) {
-  std::string ids = Write("KETTONUM.dat", [](TextFileWriter* w) {
-    WriteIdListLine(w, "2019100001");
-    WriteIdListLine(w, "12345     ");  // blanks kept
-    WriteIdListLine(w, "00001");
-  });
-  EXPECT_EQ(ids, "\"2019100001\"\r\n\"12345     \"\r\n\"00001\"\r\n");
-  std::vector<std::string> got;
-  ASSERT_TRUE(ReadIdList(FileSystem::Default(), P("KETTONUM.dat"), &got).ok());
-  EXPECT_EQ(got, (std::vector<std::string>{"2019100001", "12345     ", "00001"}));
-  EXPECT_EQ(ReadIdList(FileSystem::Default(), P("none.dat"), &got).code(), Status::Code::kNotFound);
-  EXPECT_TRUE(got.empty());
-
+TEST_F(HorseStatsTest, StatusEntriesAndTotals) {
   std::string status = Write("KETTOMASSHO.dat",
                              [](TextFileWriter* w) { WriteHorseStatusEntry(w, NumberedHorse()); });
   EXPECT_EQ(status, "\"2019100001\",\"1012\"\r\n");

@@ -12,6 +12,7 @@
 
 #include "common/data_dir.h"
 #include "common/fault_injection_file_system.h"
+#include "common/id_list.h"
 #include "common/record_file.h"
 #include "common/vb_convert.h"
 #include "records/layout.h"
