@@ -9,12 +9,12 @@
 #include "common/buffered_writer.h"
 #include "common/id_list.h"
 #include "common/record_file.h"
+#include "common/step_threads.h"
 #include "common/text_file.h"
 #include "common/vb_convert.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "setup/horse_stats.h"
-#include "setup/step_threads.h"
 
 namespace orvan {
 

@@ -12,10 +12,10 @@
 #include "common/cpus.h"
 #include "common/record_file.h"
 #include "common/sort_keys.h"
+#include "common/step_threads.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "records/record_header.h"
-#include "setup/step_threads.h"
 
 namespace orvan {
 

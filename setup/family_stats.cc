@@ -12,12 +12,12 @@
 #include "common/buffered_writer.h"
 #include "common/record_file.h"
 #include "common/sort_keys.h"
+#include "common/step_threads.h"
 #include "common/text_file.h"
 #include "common/vb_convert.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "records/record_header.h"
-#include "setup/step_threads.h"
 
 namespace orvan {
 namespace {

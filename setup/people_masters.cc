@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "common/load_buffer.h"
+#include "common/step_threads.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "setup/newest_per_code.h"
 #include "setup/people_stats.h"
-#include "setup/step_threads.h"
 
 namespace orvan {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "common/buffered_writer.h"
+#include "common/step_threads.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 #include "records/record_header.h"
-#include "setup/step_threads.h"
 
 namespace orvan {
 namespace {

@@ -3,8 +3,8 @@
 // which thread did what. The window thread either works along or, when the
 // step has a yield callback, keeps yielding while the workers run, so the
 // window still repaints.
-#ifndef ORVAN_SETUP_STEP_THREADS_H_
-#define ORVAN_SETUP_STEP_THREADS_H_
+#ifndef ORVAN_COMMON_STEP_THREADS_H_
+#define ORVAN_COMMON_STEP_THREADS_H_
 
 #include <algorithm>
 #include <atomic>
@@ -65,4 +65,4 @@ void RunStepWorkers(const StepContext& ctx, size_t n, int workers, Work work) {
 
 }  // namespace orvan
 
-#endif  // ORVAN_SETUP_STEP_THREADS_H_
+#endif  // ORVAN_COMMON_STEP_THREADS_H_
