@@ -130,6 +130,14 @@ int32_t ScaledRate(int64_t part, int64_t total, int32_t scale) {
   return static_cast<int32_t>(vb::RoundHalfEven(q));
 }
 
+std::optional<std::string_view> MasterRecord(const CalcContext& ctx, MasterFile file,
+                                             std::string_view key) {
+  if (ctx.masters == nullptr) return std::nullopt;
+  std::string_view record;
+  if (!ctx.masters->Lookup(file, key, &record).ok()) return std::nullopt;
+  return record;
+}
+
 int GoingDigit(std::string_view going) {
   if (going == "0" || going == "1") return 1;
   if (going == "2") return 2;

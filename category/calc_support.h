@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "category/calculator.h"
+#include "category/master_files.h"
 #include "records/field_table.h"
 
 namespace orvan {
@@ -75,6 +76,16 @@ std::optional<int32_t> Rate25(std::string_view rate);
 // the earlier runs or rides that the calculators count themselves (scale 25
 // for 25ths, 10 for tenths).
 int32_t ScaledRate(int64_t part, int64_t total, int32_t scale);
+
+// ---- Master lookups.
+
+// The master lookup of a calculator: the first record of `file` whose key
+// equals `key`, empty when none has it or the file is missing; nothing when
+// the file cannot be read (or no master files are at hand), and the
+// calculator then fails. The keys a calculator lists as missing are its own
+// to catch before.
+std::optional<std::string_view> MasterRecord(const CalcContext& ctx, MasterFile file,
+                                             std::string_view key);
 
 // ---- Band tables shared by several slots.
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "category/testing/runs.h"
+#include "common/testing/temp_dir.h"
 
 namespace orvan {
 namespace {
@@ -207,6 +208,22 @@ TEST(CalcSupportTest, IntervalWeeksCodes) {
       {4, 30, 60, "1040", "only 1 to 3 weeks move"},
   };
   for (const Case& c : kCases) EXPECT_EQ(IntervalWeeksCode(c.c, c.b, c.a), c.code) << c.rule;
+}
+
+TEST(CalcSupportTest, MasterRecordOfACalculator) {
+  TempDir tmp;
+  DataDir dir(tmp.path(), FileSystem::Default());
+  std::string record = "001234" + std::string(27, 'x') + "\r\n";
+  tmp.Put("BREEDERSEISEI.dat", record);
+  MasterFiles masters(&dir);
+  CalcContext ctx;
+  ctx.masters = &masters;
+  EXPECT_EQ(MasterRecord(ctx, MasterFile::kBreederStats, "001234"), record);
+  // Not found and a missing file alike: an empty record, the default.
+  EXPECT_EQ(MasterRecord(ctx, MasterFile::kBreederStats, "009999"), "");
+  EXPECT_EQ(MasterRecord(ctx, MasterFile::kOwnerStats, "001234"), "");
+  // No master files at hand: the calculator cannot look, so it fails.
+  EXPECT_EQ(MasterRecord(CalcContext(), MasterFile::kBreederStats, "001234"), std::nullopt);
 }
 
 }  // namespace
