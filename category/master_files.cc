@@ -29,6 +29,8 @@ struct MasterFiles::Loaded {
   RecordFileView view;
   bool missing = false;
   Status failure;
+  FileStat stat;         // as checked before the file was read
+  bool checked = false;  // since the last Revalidate()
   // Key field -> first record number with it.
   std::unordered_map<std::string_view, int64_t> first;
 };
@@ -36,27 +38,54 @@ struct MasterFiles::Loaded {
 MasterFiles::MasterFiles(const DataDir* dir) : dir_(dir) {}
 MasterFiles::~MasterFiles() = default;
 
+void MasterFiles::Revalidate() {
+  for (std::unique_ptr<Loaded>& l : files_) {
+    if (l) l->checked = false;
+  }
+}
+
+void MasterFiles::NoteMissing(const std::string& path) {
+  for (const std::string& m : missing_) {
+    if (m == path) return;
+  }
+  missing_.push_back(path);
+}
+
 Status MasterFiles::Ensure(MasterFile file, Loaded** loaded) {
   std::unique_ptr<Loaded>& slot = files_[static_cast<int>(file)];
-  if (!slot) {
+  if (!slot || !slot->checked) {
     const MasterFileDef& def = MasterFileDefOf(file);
-    auto l = std::make_unique<Loaded>();
-    std::string path = dir_->Path(def.path);
-    Status s = l->view.Load(dir_->fs(), path, static_cast<size_t>(def.record_length),
-                            RecordFileView::Missing::kNotFound);
-    if (s.IsNotFound()) {
-      l->missing = true;
-      missing_.push_back(path);
-    } else if (!s.ok()) {
-      l->failure = s;
-      failures_.push_back(s);
+    const std::string path = dir_->Path(def.path);
+    // The time and size before the read: a change during the read shows at
+    // the next check.
+    FileStat st;
+    Status s = dir_->fs()->Stat(path, &st);
+    const bool missing = s.IsNotFound();
+    const bool same = slot && s.ok() && slot->failure.ok() && !slot->missing && slot->stat == st;
+    if (same || (slot && missing && slot->missing)) {
+      slot->checked = true;
     } else {
-      l->first.reserve(static_cast<size_t>(l->view.count()));
-      for (int64_t n = 1; n <= l->view.count(); ++n) {
-        l->first.emplace(l->view.record(n).substr(0, static_cast<size_t>(def.key_width)), n);
+      auto l = std::make_unique<Loaded>();
+      l->checked = true;
+      l->stat = st;
+      if (s.ok()) {
+        s = l->view.Load(dir_->fs(), path, static_cast<size_t>(def.record_length),
+                         RecordFileView::Missing::kNotFound);
       }
+      if (s.IsNotFound()) {
+        l->missing = true;
+        NoteMissing(path);
+      } else if (!s.ok()) {
+        l->failure = s;
+        failures_.push_back(s);
+      } else {
+        l->first.reserve(static_cast<size_t>(l->view.count()));
+        for (int64_t n = 1; n <= l->view.count(); ++n) {
+          l->first.emplace(l->view.record(n).substr(0, static_cast<size_t>(def.key_width)), n);
+        }
+      }
+      slot = std::move(l);
     }
-    slot = std::move(l);
   }
   *loaded = slot.get();
   return slot->failure;

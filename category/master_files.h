@@ -7,6 +7,13 @@
 // a lookup costs a hash probe instead of a scan; the result is that of the
 // scan of the file as it stands.
 //
+// "As it stands": the first lookup in a file after construction or after
+// Revalidate() checks the file's size and modification time and reads it
+// again when either changed. A step calls Revalidate() when it starts: a
+// user can change a file between two steps, but no step runs beside
+// another, so the file stays as checked while the step runs. Checking on
+// every lookup would cost a stat call each, millions per step.
+//
 // A missing file holds no record: the lookup finds nothing and creates no
 // file, and the file is remembered in missing() so the step can say that it
 // ran on missing statistics. A file that exists but cannot be read fails the
@@ -61,14 +68,20 @@ class MasterFiles {
   // is missing. A file that cannot be read: its status, *record empty.
   Status Lookup(MasterFile file, std::string_view key, std::string_view* record);
 
-  // Host paths of the files found missing / unreadable so far, in the order
-  // first met.
+  // The next lookup in each file checks it again (size and modification
+  // time) and reads it anew when it changed, was created or went away.
+  void Revalidate();
+
+  // Host paths of the files found missing (each once) / the failures of
+  // unreadable ones so far, in the order first met.
   const std::vector<std::string>& missing() const { return missing_; }
   const std::vector<Status>& failures() const { return failures_; }
 
  private:
   struct Loaded;
   Status Ensure(MasterFile file, Loaded** loaded);
+
+  void NoteMissing(const std::string& path);
 
   const DataDir* dir_;
   std::array<std::unique_ptr<Loaded>, kMasterFileCount> files_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "common/testing/temp_dir.h"
@@ -45,6 +47,49 @@ TEST(MasterFilesTest, MissingFileFindsNothingAndCreatesNothing) {
   EXPECT_FALSE(FileSystem::Default()->FileExists(tmp.P("CHOKYOSEISEI.dat")));
   ASSERT_EQ(masters.missing().size(), 1u);
   EXPECT_EQ(masters.missing()[0], tmp.P("CHOKYOSEISEI.dat"));
+}
+
+// Lookups between steps see the file as it stands: rewritten (same size,
+// another time), created after it was missing, deleted.
+TEST(MasterFilesTest, EachStepSeesTheFileAsItStandsThen) {
+  TempDir tmp;
+  DataDir dir(tmp.path(), FileSystem::Default());
+  const std::string path = tmp.P("KISHUSEISEI.dat");
+  auto touch = [&](int seconds) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
+  };
+  MasterFiles masters(&dir);
+  std::string_view r;
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_TRUE(r.empty());
+  ASSERT_EQ(masters.missing().size(), 1u);
+
+  tmp.Put("KISHUSEISEI.dat", Rec("00123", 'a'));
+  masters.Revalidate();
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_EQ(r, Rec("00123", 'a'));
+
+  // Within a step the file is read once: a rewrite shows after Revalidate.
+  tmp.Put("KISHUSEISEI.dat", Rec("00456", 'b') + Rec("00123", 'c'));
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_EQ(r, Rec("00123", 'a'));
+  masters.Revalidate();
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_EQ(r, Rec("00123", 'c'));
+
+  // The same size, a later modification time.
+  tmp.Put("KISHUSEISEI.dat", Rec("00123", 'd') + Rec("00123", 'e'));
+  touch(5);
+  masters.Revalidate();
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_EQ(r, Rec("00123", 'd'));
+
+  std::filesystem::remove(path);
+  masters.Revalidate();
+  ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "00123", &r).ok());
+  EXPECT_TRUE(r.empty());
+  EXPECT_EQ(masters.missing().size(), 1u);  // each file listed once
 }
 
 }  // namespace

@@ -140,6 +140,12 @@ Status FaultInjectionFileSystem::FileSize(const std::string& path, uint64_t* siz
   return s.ok() ? base_->FileSize(path, size) : s;
 }
 
+Status FaultInjectionFileSystem::Stat(const std::string& path, FileStat* st) {
+  *st = {};
+  Status s = Step("stat", path);
+  return s.ok() ? base_->Stat(path, st) : s;
+}
+
 bool FaultInjectionFileSystem::FileExists(const std::string& path) {
   return base_->FileExists(path);
 }

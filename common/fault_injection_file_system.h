@@ -3,10 +3,11 @@
 // EACCES, ...), so every failure path of a step can be driven in turn.
 //
 // Counted (one each, from the last Reset): FileSystem::Open, ReadFile,
-// ReadFileInto, CopyFile, Delete, Rename, FileSize, ListFiles; File::ReadAt, WriteAt, Append, Size,
-// Truncate, and the first Close of each file. Not counted: FileExists and
-// DirExists (they return a bool and cannot report an errno) and the implicit
-// close of a file destroyed without Close().
+// ReadFileInto, CopyFile, Delete, Rename, FileSize, Stat, ListFiles;
+// File::ReadAt, WriteAt, Append, Size, Truncate, and the first Close of each
+// file. Not counted: FileExists and DirExists (they return a bool and cannot
+// report an errno) and the implicit close of a file destroyed without
+// Close().
 //
 // A failed operation does nothing (no bytes read or written, no file opened,
 // deleted or renamed), except a failed Close, which still closes the file
@@ -50,6 +51,7 @@ class FaultInjectionFileSystem : public FileSystem {
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status FileSize(const std::string& path, uint64_t* size) override;
+  Status Stat(const std::string& path, FileStat* st) override;
   bool FileExists(const std::string& path) override;
   bool DirExists(const std::string& path) override;
   Status ListFiles(const std::string& dir, std::vector<std::string>* names) override;

@@ -14,7 +14,7 @@ namespace {
 
 class FaultInjectionTest : public TempDirTest {
  protected:
-  // A small "step" touching every counted operation once: 12 operations.
+  // A small "step" touching every counted operation once: 13 operations.
   Status Workload() {
     std::unique_ptr<File> f;
     Status s = fs_.Open(P("w.dat"), OpenMode::kReadWrite, &f);  // 1
@@ -32,12 +32,14 @@ class FaultInjectionTest : public TempDirTest {
     std::string contents;
     if (!(s = fs_.ReadFile(P("w.dat"), &contents)).ok()) return s;  // 8
     if (!(s = fs_.FileSize(P("w.dat"), &size)).ok()) return s;      // 9
-    fs_.FileExists(P("w.dat"));                                     // not counted
-    fs_.DirExists(dir_);                                            // not counted
+    FileStat st;
+    if (!(s = fs_.Stat(P("w.dat"), &st)).ok()) return s;  // 10
+    fs_.FileExists(P("w.dat"));                           // not counted
+    fs_.DirExists(dir_);                                  // not counted
     std::vector<std::string> names;
-    if (!(s = fs_.ListFiles(dir_, &names)).ok()) return s;         // 10
-    if (!(s = fs_.Rename(P("w.dat"), P("v.dat"))).ok()) return s;  // 11
-    return fs_.Delete(P("v.dat"));                                 // 12
+    if (!(s = fs_.ListFiles(dir_, &names)).ok()) return s;         // 11
+    if (!(s = fs_.Rename(P("w.dat"), P("v.dat"))).ok()) return s;  // 12
+    return fs_.Delete(P("v.dat"));                                 // 13
   }
 
   FaultInjectionFileSystem fs_{FileSystem::Default()};
@@ -45,19 +47,19 @@ class FaultInjectionTest : public TempDirTest {
 
 TEST_F(FaultInjectionTest, CountsEveryOperation) {
   ASSERT_TRUE(Workload().ok());
-  EXPECT_EQ(fs_.count(), 12u);
+  EXPECT_EQ(fs_.count(), 13u);
   EXPECT_EQ(fs_.injected(), 0u);
   fs_.Reset();
   EXPECT_EQ(fs_.count(), 0u);
   ASSERT_TRUE(Workload().ok());
-  EXPECT_EQ(fs_.count(), 12u);
+  EXPECT_EQ(fs_.count(), 13u);
 }
 
 TEST_F(FaultInjectionTest, FailsExactlyTheNthOperation) {
-  const char* kOps[] = {"open",  "write",    "append",   "read", "size",   "truncate",
-                        "close", "readfile", "filesize", "list", "rename", "delete"};
+  const char* kOps[] = {"open",     "write",    "append", "read", "size",   "truncate", "close",
+                        "readfile", "filesize", "stat",   "list", "rename", "delete"};
   for (int err : {EIO, ENOSPC, EACCES}) {
-    for (uint64_t n = 1; n <= 12; n++) {
+    for (uint64_t n = 1; n <= 13; n++) {
       SCOPED_TRACE("op " + std::to_string(n) + " errno " + std::to_string(err));
       std::filesystem::remove(P("w.dat"));
       std::filesystem::remove(P("v.dat"));
@@ -68,7 +70,7 @@ TEST_F(FaultInjectionTest, FailsExactlyTheNthOperation) {
       EXPECT_EQ(s.code(), Status::Code::kIOError);
       EXPECT_EQ(s.os_error(), err);
       // The failure names the file the operation was on.
-      EXPECT_EQ(s.file(), n == 10 ? dir_ : P(n == 12 ? "v.dat" : "w.dat"));
+      EXPECT_EQ(s.file(), n == 11 ? dir_ : P(n == 13 ? "v.dat" : "w.dat"));
       EXPECT_EQ(fs_.count(), n);  // the workload stops at its first failure
       EXPECT_EQ(fs_.injected(), 1u);
       EXPECT_EQ(fs_.last_injected(), std::string(kOps[n - 1]) + " " + s.file());

@@ -19,6 +19,13 @@ namespace orvan {
 
 class LoadBuffer;  // common/load_buffer.h
 
+// What Stat tells of a file: enough to see that it changed since it was read.
+struct FileStat {
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;  // last modification, nanoseconds since the epoch; 0 when unknown
+  bool operator==(const FileStat&) const = default;
+};
+
 enum class OpenMode {
   kRead,       // must exist; read only
   kReadWrite,  // created empty when missing (random-access open)
@@ -70,6 +77,9 @@ class FileSystem {
   virtual Status DeleteInBackground(const std::string& path) { return Delete(path); }
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;
+  // Size and modification time of a regular file (a folder is EISDIR). The
+  // default gives the size from FileSize and an unknown time.
+  virtual Status Stat(const std::string& path, FileStat* st);
   // True for an existing regular file / folder; false on any error.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirExists(const std::string& path) = 0;

@@ -353,6 +353,16 @@ class PosixFileSystem : public FileSystem {
     return Status::OK();
   }
 
+  Status Stat(const std::string& path, FileStat* out) override {
+    *out = {};
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Status::IOError(path, errno);
+    if (S_ISDIR(st.st_mode)) return Status::IOError(path, EISDIR);
+    out->size = static_cast<uint64_t>(st.st_size);
+    out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return Status::OK();
+  }
+
   bool FileExists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -405,6 +415,11 @@ Status RemoveFileIfExists(FileSystem* fs, const std::string& path, bool in_backg
   Status s = in_background ? fs->DeleteInBackground(path) : fs->Delete(path);
   if (s.IsNotFound()) return Status::OK();
   return s;
+}
+
+Status FileSystem::Stat(const std::string& path, FileStat* st) {
+  *st = {};
+  return FileSize(path, &st->size);
 }
 
 Status FileSystem::CopyFile(const std::string& from, const std::string& to,

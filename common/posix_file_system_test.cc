@@ -139,6 +139,11 @@ TEST_F(PosixFileSystemTest, DeleteRenameSizeExists) {
   uint64_t size = 0;
   ASSERT_TRUE(fs_->FileSize(P("x.dat"), &size).ok());
   EXPECT_EQ(size, 3u);
+  FileStat st;
+  ASSERT_TRUE(fs_->Stat(P("x.dat"), &st).ok());
+  EXPECT_EQ(st.size, 3u);
+  EXPECT_GT(st.mtime_ns, 0);
+  EXPECT_EQ(fs_->Stat(dir_, &st).os_error(), EISDIR);
   EXPECT_TRUE(fs_->FileExists(P("x.dat")));
   EXPECT_FALSE(fs_->FileExists(dir_));  // a folder is not a file
   EXPECT_TRUE(fs_->DirExists(dir_));
@@ -157,6 +162,7 @@ TEST_F(PosixFileSystemTest, DeleteRenameSizeExists) {
   EXPECT_EQ(s.file(), P("y.dat"));
   EXPECT_TRUE(RemoveFileIfExists(fs_, P("y.dat")).ok());
   EXPECT_TRUE(fs_->FileSize(P("y.dat"), &size).IsNotFound());
+  EXPECT_TRUE(fs_->Stat(P("y.dat"), &st).IsNotFound());
 }
 
 TEST_F(PosixFileSystemTest, DeleteInBackgroundTakesTheNameAtOnce) {
