@@ -63,6 +63,7 @@ void FaultInjectionFileSystem::Reset() {
   injected_.store(0);
   std::lock_guard<std::mutex> l(mu_);
   last_injected_.clear();
+  log_.clear();
 }
 
 void FaultInjectionFileSystem::FailAt(uint64_t n, int os_error) {
@@ -82,8 +83,23 @@ std::string FaultInjectionFileSystem::last_injected() const {
   return last_injected_;
 }
 
+void FaultInjectionFileSystem::KeepLog(bool keep) { keep_log_.store(keep); }
+
+std::vector<std::string> FaultInjectionFileSystem::log() const {
+  std::lock_guard<std::mutex> l(mu_);
+  return log_;
+}
+
 Status FaultInjectionFileSystem::Step(const char* op, const std::string& path) {
-  uint64_t n = count_.fetch_add(1) + 1;
+  uint64_t n;
+  if (keep_log_.load()) {
+    // Numbered under the lock, so that the log's order is the count's.
+    std::lock_guard<std::mutex> l(mu_);
+    n = count_.fetch_add(1) + 1;
+    log_.push_back(std::string(op) + " " + path);
+  } else {
+    n = count_.fetch_add(1) + 1;
+  }
   uint64_t at = fail_at_.load();
   if (at == 0 || n < at || (n > at && !fail_sticky_.load())) return Status::OK();
   injected_.fetch_add(1);

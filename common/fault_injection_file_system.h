@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/file_system.h"
 
@@ -42,6 +43,11 @@ class FaultInjectionFileSystem : public FileSystem {
   uint64_t injected() const { return injected_.load(); }
   // "write /path" of the last injected failure ("" if none), for test messages.
   std::string last_injected() const;
+  // With keep, every counted operation from now on is logged as "write
+  // /path" (cleared by Reset), so a test can find the number of the one it
+  // wants to fail: operation n is log()[n - 1].
+  void KeepLog(bool keep);
+  std::vector<std::string> log() const;
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status ReadFile(const std::string& path, std::string* contents) override;
@@ -69,6 +75,8 @@ class FaultInjectionFileSystem : public FileSystem {
   std::atomic<int> os_error_{0};
   mutable std::mutex mu_;
   std::string last_injected_;  // guarded by mu_
+  std::atomic<bool> keep_log_{false};
+  std::vector<std::string> log_;  // guarded by mu_
 };
 
 }  // namespace orvan

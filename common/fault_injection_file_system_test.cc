@@ -49,10 +49,20 @@ TEST_F(FaultInjectionTest, CountsEveryOperation) {
   ASSERT_TRUE(Workload().ok());
   EXPECT_EQ(fs_.count(), 13u);
   EXPECT_EQ(fs_.injected(), 0u);
+  EXPECT_TRUE(fs_.log().empty());  // no log unless asked for
   fs_.Reset();
   EXPECT_EQ(fs_.count(), 0u);
+  fs_.KeepLog(true);
   ASSERT_TRUE(Workload().ok());
   EXPECT_EQ(fs_.count(), 13u);
+  // Operation n is log()[n - 1], named as FailAt's failure names it.
+  const std::vector<std::string> log = fs_.log();
+  ASSERT_EQ(log.size(), 13u);
+  EXPECT_EQ(log[0], "open " + P("w.dat"));
+  EXPECT_EQ(log[6], "close " + P("w.dat"));
+  EXPECT_EQ(log[12], "delete " + P("v.dat"));
+  fs_.Reset();
+  EXPECT_TRUE(fs_.log().empty());
 }
 
 TEST_F(FaultInjectionTest, FailsExactlyTheNthOperation) {

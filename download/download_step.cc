@@ -43,6 +43,8 @@ class SetupDownload {
   StepResult Run(const ShowProgressDialogFn& show_progress);
 
  private:
+  // Opens each file the step writes for writing, and closes it again.
+  Status CheckWritable();
   void EmptyFiles();
   // False when the session is not to be read (failure, nothing to read,
   // cancel).
@@ -50,9 +52,10 @@ class SetupDownload {
   int32_t CallJVOpen();
   // Opens the raw files, reads every record, closes the files.
   void ReadAll();
-  // Stores one record; false when a file failed.
-  bool Store(std::string_view record);
-  bool StoreMarketSale(std::string_view record);
+  // Stores one record. A file that failed takes no more records; the
+  // others go on.
+  void Store(std::string_view record);
+  void StoreMarketSale(std::string_view record);
   void CloseFiles();
 
   const DataDir& dir_;
@@ -68,7 +71,7 @@ class SetupDownload {
   std::array<std::unique_ptr<RecordAppender>, kRawRecordFileCount> files_;
   std::array<bool, kRawRecordFileCount> noted_{};  // a failure already counted
   std::unique_ptr<BufferedWriter> market_sales_;
-  bool market_sales_noted_ = false;
+  bool market_sales_noted_ = false;  // its open or a write failed
   std::string stored_;
 };
 
@@ -76,6 +79,11 @@ StepResult SetupDownload::Run(const ShowProgressDialogFn& show_progress) {
   bool folders_ok = false;
   StepResult checked = CheckStepFolders(dir_, {}, &folders_ok);
   if (!folders_ok) return checked;
+  if (Status s = CheckWritable(); !s.ok()) {
+    StepFailures unwritable;
+    unwritable.Note(s);
+    return FinishStep(unwritable, {});
+  }
 
   EmptyFiles();
   const int32_t init = jv_->JVInit(kSoftwareId);
@@ -87,6 +95,27 @@ StepResult SetupDownload::Run(const ShowProgressDialogFn& show_progress) {
   messages_.insert(messages_.end(), result.messages.begin(), result.messages.end());
   result.messages = std::move(messages_);
   return result;
+}
+
+Status SetupDownload::CheckWritable() {
+  std::vector<std::string> paths;
+  for (const RawRecordFileDef& def : kRawRecordFiles) paths.push_back(dir_.Path(def.path));
+  paths.push_back(dir_.Path(kMarketSaleFile));
+  std::vector<std::string> created;
+  Status s;
+  for (const std::string& path : paths) {
+    const bool existed = fs_->FileExists(path);
+    std::unique_ptr<File> f;
+    s = fs_->Open(path, OpenMode::kReadWrite, &f);
+    if (s.ok() && !existed) created.push_back(path);
+    if (s.ok()) s = f->Close();
+    if (!s.ok()) break;
+  }
+  // Refused: the directory stays as it was.
+  if (!s.ok()) {
+    for (const std::string& path : created) RemoveFileIfExists(fs_, path);
+  }
+  return s;
 }
 
 void SetupDownload::EmptyFiles() {
@@ -126,15 +155,20 @@ bool SetupDownload::Open(const ShowProgressDialogFn& show_progress) {
 }
 
 void SetupDownload::ReadAll() {
-  bool ok = true;
-  for (size_t i = 0; i < kRawRecordFiles.size() && ok; ++i) {
+  // A file that does not open takes no records; the others go on.
+  for (size_t i = 0; i < kRawRecordFiles.size(); ++i) {
     const RawRecordFileDef& def = kRawRecordFiles[i];
-    ok = failures_.Note(RecordAppender::Open(
-        fs_, dir_.Path(def.path), LayoutOf(def.type).stored_length, &files_[i], buffer_size_));
-    if (ok) state_->record_counters[i] = static_cast<int32_t>(files_[i]->count());
+    state_->record_counters[i] = 0;
+    if (failures_.Note(RecordAppender::Open(fs_, dir_.Path(def.path),
+                                            LayoutOf(def.type).stored_length, &files_[i],
+                                            buffer_size_))) {
+      state_->record_counters[i] = static_cast<int32_t>(files_[i]->count());
+    } else {
+      noted_[i] = true;
+    }
   }
 
-  if (ok && read_count_ > 0) {
+  if (read_count_ > 0) {
     std::string_view record;
     std::string file_name;
     for (;;) {
@@ -142,7 +176,7 @@ void SetupDownload::ReadAll() {
       // copy of every byte fewer than through a buffer of ours.
       const int32_t r = jv_->JVReadView(kJVReadBufferSize, &record, &file_name);
       if (r > 0) {
-        if (!Store(record)) break;
+        Store(record);
       } else if (r == kJVReadFileSwitch) {
         continue;
       } else if (r == kJVReadEnd) {
@@ -164,28 +198,30 @@ void SetupDownload::ReadAll() {
   CloseFiles();
 }
 
-bool SetupDownload::Store(std::string_view record) {
+void SetupDownload::Store(std::string_view record) {
   const int i = RawRecordFileIndex(record);
   if (i < 0) {
-    if (record.substr(0, 2) == kMarketSaleTypeId) return StoreMarketSale(record);
-    return true;  // a type the download drops
+    if (record.substr(0, 2) == kMarketSaleTypeId) StoreMarketSale(record);
+    return;  // or a type the download drops
   }
-  RecordAppender& file = *files_[static_cast<size_t>(i)];
+  const size_t k = static_cast<size_t>(i);
+  if (files_[k] == nullptr || noted_[k]) return;
+  RecordAppender& file = *files_[k];
   Status s;
-  if (kStoredAsReceived[static_cast<size_t>(i)]) {
+  if (kStoredAsReceived[k]) {
     s = file.Append(record.substr(0, std::min(record.size(), file.record_length())));
   } else {
-    StoreRecord(LayoutOf(kRawRecordFiles[static_cast<size_t>(i)].type), record, &stored_);
+    StoreRecord(LayoutOf(kRawRecordFiles[k].type), record, &stored_);
     s = file.Append(stored_);
   }
-  state_->record_counters[static_cast<size_t>(i)] = static_cast<int32_t>(file.count());
-  if (s.ok()) return true;
-  noted_[static_cast<size_t>(i)] = true;
+  state_->record_counters[k] = static_cast<int32_t>(file.count());
+  if (s.ok()) return;
+  noted_[k] = true;
   failures_.Note(s);
-  return false;
 }
 
-bool SetupDownload::StoreMarketSale(std::string_view record) {
+void SetupDownload::StoreMarketSale(std::string_view record) {
+  if (market_sales_noted_) return;
   if (market_sales_ == nullptr) {
     // Opened at the first market-sale record and kept open to the end.
     Status s = BufferedWriter::Open(fs_, dir_.Path(kMarketSaleFile), OpenMode::kAppend,
@@ -193,15 +229,14 @@ bool SetupDownload::StoreMarketSale(std::string_view record) {
     if (!s.ok()) {
       market_sales_noted_ = true;
       failures_.Note(s);
-      return false;
+      return;
     }
   }
   // The record's own CR LF ends the line.
   market_sales_->Write(record);
-  if (market_sales_->status().ok()) return true;
+  if (market_sales_->status().ok()) return;
   market_sales_noted_ = true;
   failures_.Note(market_sales_->status());
-  return false;
 }
 
 void SetupDownload::CloseFiles() {

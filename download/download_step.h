@@ -14,10 +14,14 @@
 // rules say (a JVInit failure does not stop it). File failures:
 // - a missing data directory: a message box naming it; nothing is touched,
 //   JV-Link is not called and no completion text is shown;
+// - the same when one of the ten files cannot be opened for writing: every
+//   one is tried before anything is deleted, so one unwritable file never
+//   costs the others their records (a file the try created is removed);
 // - a raw file that cannot be deleted is passed over (its old records stay
 //   and the new ones follow them), but the step reports it at the end;
-// - a raw file or HS20200101.dat that cannot be opened or written stops the
-//   read; the files are closed, the session is closed, and a message box
+// - a file that cannot be opened or written during the read takes no more
+//   records, but the read goes on and every other file gets all of its
+//   own; the files are closed, the session is closed, and a message box
 //   names the first failing file and its OS error, which the status text
 //   shows instead of "終了".
 // A failure of the re-open after a -403 is shown like any JVOpen failure

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fault_injection_file_system.h"
 #include "download/download_testing.h"
 #include "jvlink/fake_jvlink.h"
 
@@ -307,9 +308,10 @@ TEST_F(DownloadStepTest, AMissingDataDirectoryTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-// File failures: the read stops at the failing file, the session is
-// closed, and the first failure is named instead of "終了".
-TEST_F(DownloadStepTest, FileFailuresStopTheReadAndAreNamed) {
+// File failures during the read: the failing file takes no more records,
+// every other file gets all of its own, the session is closed, and the
+// first failure is named instead of "終了".
+TEST_F(DownloadStepTest, FileFailuresDuringTheReadAreNamedAndTheReadGoesOn) {
   struct Case {
     const char* name;
     PathFaultFileSystem::Op op;
@@ -318,68 +320,55 @@ TEST_F(DownloadStepTest, FileFailuresStopTheReadAndAreNamed) {
     uint64_t after_bytes = 0;  // bytes the disk takes before it is full
     size_t buffer = 1 << 20;   // write buffer of each file
     const char* error_text;
-    int reads_made;
-    // Records each file keeps (type -> count); the counters say the same.
-    std::map<std::string, int> kept;
+    int kept;  // records the failing file keeps; its counter says the same
   };
   const std::vector<std::string> reads = {"RA:r1", "SE:s1", "HS:m1", "SE:s2",
                                           "RA:r2", "HS:m2", "UM:u1", "0"};
   const size_t kOneRecord = 1;  // each record is written when it comes
   const Case kCases[] = {
-      {.name = "a raw file that cannot be opened",
-       .op = PathFaultFileSystem::kOpen,
-       .file = "/UM20200101.dat",
-       .os_error = EACCES,
-       .error_text = "Permission denied",
-       .reads_made = 0,
-       .kept = {{"RA", 0}, {"SE", 0}}},
       {.name = "a full disk at the first record of a file",
        .op = PathFaultFileSystem::kWrite,
-       .file = "/SE20200101.dat",
+       .file = "SE",
        .os_error = ENOSPC,
        .buffer = kOneRecord,
        .error_text = "No space left on device",
-       .reads_made = 2,
-       .kept = {{"RA", 1}, {"SE", 0}, {"HS", 0}, {"UM", 0}}},
+       .kept = 0},
       {.name = "a full disk at the second record",
        .op = PathFaultFileSystem::kWrite,
-       .file = "/SE20200101.dat",
+       .file = "SE",
        .os_error = ENOSPC,
        .after_bytes = 555,
        .buffer = kOneRecord,
        .error_text = "No space left on device",
-       .reads_made = 4,
-       .kept = {{"RA", 1}, {"SE", 1}, {"HS", 1}, {"UM", 0}}},
-      {.name = "a full disk seen when the files close",
+       .kept = 1},
+      {.name = "a full disk seen when the files close: the whole buffer is lost",
        .op = PathFaultFileSystem::kWrite,
-       .file = "/SE20200101.dat",
+       .file = "SE",
        .os_error = ENOSPC,
        .error_text = "No space left on device",
-       .reads_made = 8,
-       .kept = {{"RA", 2}, {"SE", 0}, {"HS", 2}, {"UM", 1}}},
-      {.name = "a market-sale file that cannot be opened",
+       .kept = 0},
+      {.name = "a market-sale file that cannot be opened for appending",
        .op = PathFaultFileSystem::kOpenAppend,
-       .file = "/HS20200101.dat",
+       .file = "HS",
        .os_error = EACCES,
        .error_text = "Permission denied",
-       .reads_made = 3,
-       .kept = {{"RA", 1}, {"SE", 1}, {"HS", 0}, {"UM", 0}}},
+       .kept = 0},
       {.name = "a full disk at a market-sale line",
        .op = PathFaultFileSystem::kWrite,
-       .file = "/HS20200101.dat",
+       .file = "HS",
        .os_error = ENOSPC,
        .after_bytes = 200,
        .buffer = kOneRecord,
        .error_text = "No space left on device",
-       .reads_made = 6,
-       .kept = {{"RA", 2}, {"SE", 2}, {"HS", 1}, {"UM", 0}}},
+       .kept = 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directory(root_);
+    const std::string failing = std::string(c.file) + "20200101.dat";
     PathFaultFileSystem fs(FileSystem::Default());
-    fs.Fail(c.op, c.file, c.os_error, c.after_bytes);
+    fs.Fail(c.op, "/" + failing, c.os_error, c.after_bytes);
     DataDir dir(root_, &fs);
     FakeJVLink jv;
     jv.AddOpenResult(Opened(0, 7, 0));
@@ -388,29 +377,162 @@ TEST_F(DownloadStepTest, FileFailuresStopTheReadAndAreNamed) {
     StepResult r = DownloadStep(dir, &jv, &state, nullptr, c.buffer);
 
     ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_NE(r.messages[0].find(root_ + c.file), std::string::npos) << r.messages[0];
-    EXPECT_NE(r.messages[0].find(c.error_text), std::string::npos) << r.messages[0];
+    EXPECT_NE(r.messages[0].find(Host(failing) + ": " + c.error_text), std::string::npos)
+        << r.messages[0];
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.text.find("終了"), std::string::npos);
     EXPECT_NE(r.text.find(c.error_text), std::string::npos) << r.text;
-    EXPECT_EQ(jv.CallCount("JVRead"), static_cast<size_t>(c.reads_made));
+    EXPECT_EQ(jv.CallCount("JVRead"), reads.size());
     EXPECT_EQ(jv.calls().back(), "SessionClose");
-    for (const auto& [type, n] : c.kept) {
+    for (const std::string type : {"RA", "SE", "UM", "HS"}) {
       SCOPED_TRACE(type);
       std::vector<std::string> kept;
       for (const std::string& rd : reads) {
-        if (rd.rfind(type + ":", 0) == 0 && static_cast<int>(kept.size()) < n) kept.push_back(rd);
+        if (rd.rfind(type + ":", 0) == 0) kept.push_back(rd);
       }
-      const std::string path = Host(type + "20200101.dat");
-      if (std::filesystem::exists(path)) {
-        EXPECT_EQ(ReadHost(path), StoredOf(type, kept));
-      } else {
-        EXPECT_EQ(n, 0);
+      if (type == c.file) kept.resize(static_cast<size_t>(c.kept));
+      EXPECT_EQ(ReadHost(Host(type + "20200101.dat")), StoredOf(type, kept));
+      if (const int idx = RawRecordFileIndex(type); idx >= 0) {
+        EXPECT_EQ(state.record_counters[static_cast<size_t>(idx)], static_cast<int>(kept.size()));
       }
-      const int idx = RawRecordFileIndex(type);
-      if (idx >= 0) {
-        EXPECT_EQ(state.record_counters[static_cast<size_t>(idx)], n);
+    }
+  }
+}
+
+// The ten files the step writes, in the order it tries them.
+std::vector<std::string> WrittenNames() {
+  std::vector<std::string> names(std::begin(kRawNames), std::end(kRawNames));
+  names.push_back("HS20200101.dat");
+  return names;
+}
+
+// Two records of every type the step keeps, mixed, and one it drops.
+const std::vector<std::string> kTwoOfEach = {"RA:r1", "SE:s1", "UM:u1", "HN:h1", "KS:k1", "SK:k1",
+                                             "CH:c1", "BR:b1", "BN:n1", "HS:m1", "XX:x1", "BN:n2",
+                                             "BR:b2", "CH:c2", "SK:k2", "KS:k2", "HN:h2", "UM:u2",
+                                             "SE:s2", "RA:r2", "HS:m2", "0"};
+
+std::map<std::string, std::string> Contents(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(root)) {
+    files[e.path().filename().string()] = ReadHost(e.path().string());
+  }
+  return files;
+}
+
+// The number of the n-th operation of the log that is one of ops on path
+// (0 when there is none).
+uint64_t OperationNumber(const std::vector<std::string>& log, std::vector<std::string> ops,
+                         const std::string& path, int n) {
+  for (size_t i = 0; i < log.size(); ++i) {
+    for (const std::string& op : ops) {
+      if (log[i] == op + " " + path && --n == 0) return i + 1;
+    }
+  }
+  return 0;
+}
+
+// One download of kTwoOfEach through fs, each record written when it comes.
+StepResult RunTwoOfEach(const DataDir& dir, FakeJVLink* jv, DownloadState* state) {
+  jv->AddOpenResult(Opened(0, 21, 0));
+  Script(jv, kTwoOfEach);
+  return DownloadStep(dir, jv, state, nullptr, /*write_buffer_size=*/1);
+}
+
+// Each of the ten files that cannot be opened for writing stops the step
+// before it deletes anything: JV-Link is not called, the directory stays
+// byte for byte as it was (a file the try created is gone again), and the
+// message names the file and the cause.
+TEST_F(DownloadStepTest, AnUnwritableFileStopsTheStepBeforeAnythingIsDeleted) {
+  for (const bool earlier_run : {true, false}) {
+    for (const std::string& name : WrittenNames()) {
+      SCOPED_TRACE(name + (earlier_run ? " after an earlier run" : " in an empty directory"));
+      auto lay = [&] {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directory(root_);
+        if (earlier_run) EarlierRun();
+      };
+      FaultInjectionFileSystem fs(FileSystem::Default());
+      DataDir dir(root_, &fs);
+      // A run without a fault finds the number of the file's first open.
+      lay();
+      fs.KeepLog(true);
+      {
+        FakeJVLink jv;
+        DownloadState state;
+        RunTwoOfEach(dir, &jv, &state);
       }
+      const uint64_t open = OperationNumber(fs.log(), {"open"}, Host(name), 1);
+      ASSERT_NE(open, 0u);
+
+      lay();
+      const std::map<std::string, std::string> before = Contents(root_);
+      fs.Reset();
+      fs.FailAt(open, EACCES);
+      FakeJVLink jv;
+      DownloadState state;
+      StepResult r = RunTwoOfEach(dir, &jv, &state);
+      EXPECT_EQ(fs.injected(), 1u);
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_NE(r.messages[0].find(Host(name) + ": Permission denied"), std::string::npos)
+          << r.messages[0];
+      EXPECT_TRUE(r.failed);
+      EXPECT_EQ(r.text.find("終了"), std::string::npos);
+      EXPECT_NE(r.text.find(Host(name)), std::string::npos) << r.text;
+      EXPECT_TRUE(jv.calls().empty());
+      EXPECT_EQ(Contents(root_), before);
+    }
+  }
+}
+
+// A write of one of the ten files that fails in the middle of the read
+// costs that file its later records only: the read goes on, and every other
+// file is byte for byte what a clean run writes.
+TEST_F(DownloadStepTest, AWriteThatFailsMidReadLeavesTheOtherFilesWhole) {
+  FaultInjectionFileSystem fs(FileSystem::Default());
+  DataDir dir(root_, &fs);
+  fs.KeepLog(true);
+  FakeJVLink clean_jv;
+  DownloadState clean_state;
+  ASSERT_EQ(RunTwoOfEach(dir, &clean_jv, &clean_state).text, "終了");
+  const std::vector<std::string> log = fs.log();
+  const std::map<std::string, std::string> clean = Contents(root_);
+  ASSERT_EQ(clean.size(), 10u);
+
+  for (const std::string& name : WrittenNames()) {
+    SCOPED_TRACE(name);
+    // The second record's write: the first reached the file.
+    const uint64_t second = OperationNumber(log, {"write", "append"}, Host(name), 2);
+    ASSERT_NE(second, 0u);
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directory(root_);
+    fs.Reset();
+    fs.FailAt(second, ENOSPC);
+    FakeJVLink jv;
+    DownloadState state;
+    StepResult r = RunTwoOfEach(dir, &jv, &state);
+
+    EXPECT_EQ(fs.injected(), 1u);
+    EXPECT_EQ(jv.CallCount("JVRead"), clean_jv.CallCount("JVRead"));
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find(Host(name) + ": No space left on device (1 failure)"),
+              std::string::npos)
+        << r.messages[0];
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.text.find("終了"), std::string::npos);
+    const std::map<std::string, std::string> now = Contents(root_);
+    for (const auto& [file, bytes] : clean) {
+      SCOPED_TRACE(file);
+      ASSERT_EQ(now.count(file), 1u);
+      if (file != name) {
+        EXPECT_EQ(now.at(file), bytes);
+        continue;
+      }
+      // Its first record alone (one of two, the same length).
+      EXPECT_EQ(now.at(file), bytes.substr(0, bytes.size() / 2));
+    }
+    for (size_t i = 0; i < std::size(kRawNames); ++i) {
+      EXPECT_EQ(state.record_counters[i], name == kRawNames[i] ? 1 : 2) << kRawNames[i];
     }
   }
 }
