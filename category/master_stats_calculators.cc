@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "category/calc_support.h"
 #include "category/master_files.h"
 #include "history/expanded_run_record.h"
 
@@ -11,24 +12,13 @@ namespace {
 
 constexpr StoredField kSireNumber = ex::AncestorSlot(ex::kSireSlot).Inner(ex::kSlotBreedingNumber);
 
-bool Repeated(std::string_view key, char c) {
-  return !key.empty() && key.find_first_not_of(c) == std::string_view::npos;
-}
-
 // The record of the key's first equal record: empty when the key stands for
 // nobody (all zeros or all blanks) or no record holds it; nothing when the
 // file cannot be read.
 std::optional<std::string_view> Find(const CalcContext& ctx, MasterFile file,
                                      std::string_view key) {
-  if (Repeated(key, '0') || Repeated(key, ' ')) return std::string_view();
-  if (ctx.masters == nullptr) return std::nullopt;
-  std::string_view record;
-  if (!ctx.masters->Lookup(file, key, &record).ok()) return std::nullopt;
-  return record;
-}
-
-std::optional<int32_t> TrackCode(std::string_view run) {
-  return AsInt16(FieldBytes(run, ex::kTrackCode));
+  if (AllOf(key, '0') || AllOf(key, ' ')) return std::string_view();
+  return MasterRecord(ctx, file, key);
 }
 
 bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
@@ -73,11 +63,14 @@ constexpr Remap kDistanceRemaps[] = {
     {110, 130, "19"}, {210, 230, "29"}, {310, 330, "39"},
 };
 
-}  // namespace
-
-int RateCode(std::string_view record, StoredField rate) {
-  return static_cast<int>(Int(Value(record, rate) / 4000));
+// The rate code of a rate field as text.
+CalcResult RateCode(std::string_view record, StoredField rate) {
+  std::optional<int32_t> code = Rate25(FieldBytes(record, rate));
+  if (!code) return std::nullopt;
+  return NumberText(*code);
 }
+
+}  // namespace
 
 CalcResult JockeyRateCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
@@ -86,9 +79,11 @@ CalcResult JockeyRateCode(const CalcContext& ctx) {
   if (!r) return std::nullopt;
   std::string code = "11";
   if (!r->empty()) {
-    std::optional<int32_t> track = TrackCode(run);
+    std::optional<int32_t> track = TrackNumber(run);
     if (!track) return std::nullopt;
-    code = "1" + NumberText(RateCode(*r, PersonRate(*track, 29)));
+    CalcResult rate = RateCode(*r, PersonRate(*track, 29));
+    if (!rate) return std::nullopt;
+    code = "1" + *rate;
   }
   std::optional<int32_t> n = AsInt32(code);
   if (!n || *n > 19 || *n < 0) return std::string("19");
@@ -101,11 +96,11 @@ CalcResult HorseRateCode(const CalcContext& ctx) {
       Find(ctx, MasterFile::kHorseRates, FieldBytes(run, ex::kPedigreeNumber));
   if (!r) return std::nullopt;
   if (r->empty()) return std::string("10");
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   StoredField rate =
       Within(*track, 0, 49) ? stats::kHorseTop3Rate : stats::HorseGroupRate(stats::kSteepleGroup);
-  return NumberText(RateCode(*r, rate));
+  return RateCode(*r, rate);
 }
 
 CalcResult SireEarningsLog(const CalcContext& ctx) {
@@ -126,7 +121,7 @@ CalcResult GoingSireRateCode(const CalcContext& ctx) {
       Find(ctx, MasterFile::kStallions, FieldBytes(run, kSireNumber));
   if (!r) return std::nullopt;
   if (r->empty()) return std::string("10");
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   const GoingRow* row = &kSteepleGoing;
   for (const GoingRow& g : kGoingRows) {
@@ -141,7 +136,9 @@ CalcResult GoingSireRateCode(const CalcContext& ctx) {
   } else {
     return std::string("10");
   }
-  return NumberText(k + 1) + NumberText(RateCode(*r, stats::SireGroupRate(row->first_group + k)));
+  CalcResult rate = RateCode(*r, stats::SireGroupRate(row->first_group + k));
+  if (!rate) return std::nullopt;
+  return NumberText(k + 1) + *rate;
 }
 
 CalcResult TrainerRateCode(const CalcContext& ctx) {
@@ -150,9 +147,11 @@ CalcResult TrainerRateCode(const CalcContext& ctx) {
       Find(ctx, MasterFile::kTrainerStats, FieldBytes(run, ex::kTrainerCode));
   if (!r) return std::nullopt;
   if (r->empty()) return std::string("10");
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
-  std::string code = "1" + NumberText(RateCode(*r, PersonRate(*track, 49)));
+  CalcResult rate = RateCode(*r, PersonRate(*track, 49));
+  if (!rate) return std::nullopt;
+  std::string code = "1" + *rate;
   std::optional<int32_t> n = AsInt32(code);
   if (n && *n > 110) return std::string("110");
   return code;
@@ -165,7 +164,7 @@ CalcResult SirePrizePerStartLog(const CalcContext& ctx) {
   if (!r) return std::nullopt;
   std::string code = "0";
   if (!r->empty()) {
-    std::optional<int32_t> track = TrackCode(run);
+    std::optional<int32_t> track = TrackNumber(run);
     if (!track) return std::nullopt;
     const bool flat = Within(*track, 0, 29);
     double prize = Value(*r, flat ? stats::kSireFlatMainPrize : stats::kSireJumpMainPrize);
@@ -189,7 +188,7 @@ CalcResult DistanceSireRateCode(const CalcContext& ctx) {
   if (!r) return std::nullopt;
   std::string code = "10";
   if (!r->empty()) {
-    std::optional<int32_t> track = TrackCode(run);
+    std::optional<int32_t> track = TrackNumber(run);
     std::optional<double> distance = AsDouble(FieldBytes(run, ex::kDistance));
     if (!track || !distance) return std::nullopt;
     int band = 1;
@@ -201,7 +200,9 @@ CalcResult DistanceSireRateCode(const CalcContext& ctx) {
                                                         : 3;
       group = d.first_group + band - 1;
     }
-    code = NumberText(band) + NumberText(RateCode(*r, stats::SireGroupRate(group)));
+    CalcResult rate = RateCode(*r, stats::SireGroupRate(group));
+    if (!rate) return std::nullopt;
+    code = NumberText(band) + *rate;
   }
   std::optional<int32_t> n = AsInt32(code);
   for (const Remap& m : kDistanceRemaps) {
@@ -215,7 +216,7 @@ CalcResult HorsePrizePerStartLog(const CalcContext& ctx) {
   std::optional<std::string_view> r =
       Find(ctx, MasterFile::kHorseRates, FieldBytes(run, ex::kPedigreeNumber));
   if (!r) return std::nullopt;
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   const bool flat = Within(*track, 0, 49);
   std::string code = "10";

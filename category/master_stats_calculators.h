@@ -57,9 +57,6 @@ constexpr StoredField SireGroupRate(int g) { return {82 + 6 * (g - 1), 6}; }
 inline constexpr int kSteepleGroup = 7;
 }  // namespace stats
 
-// The rate code of a SixDigitRate field of a record.
-int RateCode(std::string_view record, StoredField rate);
-
 }  // namespace orvan
 
 #endif  // ORVAN_CATEGORY_MASTER_STATS_CALCULATORS_H_

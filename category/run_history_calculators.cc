@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "category/calc_support.h"
 #include "history/expanded_run_record.h"
 
 namespace orvan {
@@ -9,47 +10,9 @@ namespace {
 
 std::string Text(std::string_view run, StoredField f) { return std::string(FieldBytes(run, f)); }
 
-// The last n characters of a text (all of it when it is shorter).
-std::string_view LastChars(std::string_view text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
-std::string LastCharsOfNumber(int64_t number, size_t n) {
-  return std::string(LastChars(NumberText(number), n));
-}
-
-bool InTextRange(std::string_view text, std::string_view from, std::string_view to) {
-  return text >= from && text <= to;
-}
-
-// The track code of a run taken as a number.
-std::optional<int32_t> TrackCode(std::string_view run) {
-  return AsInt16(FieldBytes(run, ex::kTrackCode));
-}
-
-bool Digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool LeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 }  // namespace
 
-// ---- Shared bands and dates.
+// ---- Shared bands.
 
 std::string_view TextBandOf(std::span<const TextBand> bands, std::string_view text,
                             std::string_view otherwise) {
@@ -63,7 +26,7 @@ CalcResult JockeyAgeApprenticeOf(std::string_view run) {
   std::optional<int32_t> year = AsInt16(FieldBytes(run, ex::kYear));
   std::optional<int32_t> born = AsInt16(FieldBytes(run, ex::kJockeyBirthYear));
   if (!year || !born) return std::nullopt;
-  std::string t = LastCharsOfNumber(int64_t{*year} - *born + 100, 2);
+  std::string t = std::string(LastChars(NumberText(int64_t{*year} - *born + 100), 2));
   std::string code = "0";
   code += TextBandOf(kJockeyAgeBands, t, kJockeyAgeOtherwise);
   code += FieldBytes(run, ex::kApprenticeCode);
@@ -104,56 +67,6 @@ CalcResult OddsLogCode(std::string_view odds) {
   return NumberText(*code);
 }
 
-std::optional<int64_t> DayNumber(std::string_view year, std::string_view month,
-                                 std::string_view day) {
-  if (!Digits(year) || !Digits(month) || !Digits(day)) return std::nullopt;
-  std::optional<int32_t> y = AsInt32(year), m = AsInt32(month), d = AsInt32(day);
-  if (!y || !m || !d) return std::nullopt;
-  int64_t yy = *y;
-  if (year.size() <= 2 || yy < 100) yy += yy < 30 ? 2000 : 1900;
-  if (yy < 100 || yy > 9999 || *m < 1 || *m > 12 || *d < 1) return std::nullopt;
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int last = kDays[*m - 1] + (*m == 2 && LeapYear(yy) ? 1 : 0);
-  if (*d > last) return std::nullopt;
-  return DaysFromCivil(yy, *m, *d);
-}
-
-std::optional<int64_t> RaceDayNumber(std::string_view run) {
-  std::string_view md = FieldBytes(run, ex::kMonthDay);
-  return DayNumber(FieldBytes(run, ex::kYear), md.substr(0, 2), md.substr(2, 2));
-}
-
-int32_t LastFourDigits(int64_t d) {
-  std::optional<int32_t> v = AsInt32(LastChars(NumberText(d + 10000), 4));
-  return v ? *v : 0;  // the last characters of a number's text are a number
-}
-
-std::optional<int32_t> WeeksBetween(std::string_view from_run, std::string_view to_run) {
-  std::optional<int64_t> from = RaceDayNumber(from_run), to = RaceDayNumber(to_run);
-  if (!from || !to) return std::nullopt;
-  return static_cast<int32_t>(Int(LastFourDigits(*to - *from) / 7.0 + 0.5));
-}
-
-std::string IntervalText(std::string_view g, int32_t c, int32_t b, int32_t a) {
-  if (c >= 79) {
-    c = 78;
-  } else if (c >= 52) {
-    c = 52;
-  } else if (c >= 27) {
-    c = 27;
-  }
-  // An interval of one to three weeks is told apart by the intervals
-  // before it: a break of half a year (band 1) or a year (band 2).
-  auto band = [](int32_t n) { return n >= 52 ? 2 : (n >= 27 ? 1 : 0); };
-  static constexpr int32_t kAfterBreak[3][2] = {{28, 29}, {30, 31}, {32, 33}};
-  static constexpr int32_t kAfterEarlierBreak[3][2] = {{34, 35}, {36, 37}, {38, 39}};
-  if (c >= 1 && c <= 3 && b != 0 && band(b) != 0) c = kAfterBreak[c - 1][band(b) - 1];
-  if (c >= 1 && c <= 3 && a != 0 && band(a) != 0) c = kAfterEarlierBreak[c - 1][band(a) - 1];
-  std::string text(g);
-  text += c == 0 ? std::string("1020") : NumberText(1000 + int64_t{10} * c);
-  return text;
-}
-
 // ---- The calculators.
 
 CalcResult RaceYear(const CalcContext& ctx) { return Text(ctx.current(), ex::kYear); }
@@ -171,7 +84,7 @@ CalcResult CourseDayPost(const CalcContext& ctx) {
   std::optional<int32_t> w = AsInt16(weekday);
   if (!w) return std::nullopt;
   std::string d = (*w == 1 || *w == 2) ? std::string(weekday) : std::string("3");
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   std::string_view bracket = FieldBytes(run, ex::kBracketNumber);
   switch (*track) {
@@ -240,7 +153,7 @@ CalcResult PrizeLog(const CalcContext& ctx) {
 CalcResult RaceSymbolCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
   std::string code(FieldBytes(run, ex::kRaceSymbolCode).substr(0, 2));
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   if ((*track == 23 || *track == 24) && code == "N2") return std::string("N0");
   return code;
@@ -248,7 +161,7 @@ CalcResult RaceSymbolCode(const CalcContext& ctx) {
 
 CalcResult RunNumberCode(const CalcContext& ctx) {
   if (ctx.pos == 1) return std::string("001");
-  if (ctx.pos <= 60) return LastCharsOfNumber(int64_t{ctx.pos} + 999, 3);
+  if (ctx.pos <= 60) return LastDigits(int64_t{ctx.pos} - 1, 3);
   return std::string("060");
 }
 
@@ -268,7 +181,7 @@ CalcResult WeightRatioSexCode(const CalcContext& ctx) {
   std::string_view sex = FieldBytes(run, ex::kSexCode);
   if (sex != "1" && sex != "3") e += 200;
   if (e == 300) e = 100;
-  return LastCharsOfNumber(e + 1000, 3);
+  return LastDigits(e, 3);
 }
 
 CalcResult BodyWeightCode(const CalcContext& ctx) {
@@ -286,20 +199,18 @@ CalcResult BodyWeightCode(const CalcContext& ctx) {
 
 CalcResult SexAgeCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
-  std::optional<int64_t> born =
-      DayNumber(FieldBytes(run, ex::kBirthYear), FieldBytes(run, ex::kBirthMonth),
-                FieldBytes(run, ex::kBirthDay));
-  std::optional<int64_t> raced = RaceDayNumber(run);
+  std::optional<int32_t> born = BirthDayNumber(run), raced = RaceDayNumber(run);
   if (!born || !raced) return std::nullopt;
-  int64_t m = static_cast<int64_t>(Int(LastFourDigits(*raced - *born) / 30.0 + 0.5));
-  std::optional<int32_t> track = TrackCode(run);
+  const int32_t days = LastFourDigitsOfDays(int64_t{*raced} - *born);
+  int64_t m = static_cast<int64_t>(Int(days / 30.0 + 0.5));
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   const int64_t low = (*track >= 0 && *track <= 29) ? 27 : 40;
   m = m < low ? low : (m > 90 ? 90 : m);
   if (m > 42) m = m / 3 + 29;
   std::string_view sex = FieldBytes(run, ex::kSexCode);
   std::string code = (sex == "1" || sex == "2") ? std::string(sex) : std::string("3");
-  code += LastCharsOfNumber(m + 100, 2);
+  code += LastDigits(m, 2);
   // Geldings of 27 to 33 months are too few to stand apart.
   if (InTextRange(code, "327", "333")) code = "334";
   return code;
@@ -310,9 +221,9 @@ CalcResult IntervalCode(const CalcContext& ctx) {
   int32_t c = 0, b = 0, a = 0;
   std::string g = "2";
   auto weeks = [&](int32_t x, int32_t y, int32_t* out) {
-    std::optional<int32_t> w = WeeksBetween(ctx.run(x), ctx.run(y));
-    if (w) *out = *w;
-    return w.has_value();
+    std::optional<int32_t> days = DayCount(ctx.run(x), ctx.run(y));
+    if (days) *out = WeeksOf(*days);
+    return days.has_value();
   };
   if (pos == 2) {
     if (!weeks(1, 2, &c)) return std::nullopt;
@@ -327,7 +238,7 @@ CalcResult IntervalCode(const CalcContext& ctx) {
       g = "1";
     }
   }
-  return IntervalText(g, c, b, a);
+  return g + IntervalWeeksCode(c, b, a);
 }
 
 CalcResult PrevOddsLog(const CalcContext& ctx) {
@@ -341,7 +252,7 @@ CalcResult JockeyAgeApprenticeCode(const CalcContext& ctx) {
 
 CalcResult RaceNumberGradeCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   if (*track >= 0 && *track <= 24) return Text(run, ex::kRaceNumber) + Text(run, ex::kGradeCode);
   return Text(run, ex::kGradeCode);
@@ -349,7 +260,7 @@ CalcResult RaceNumberGradeCode(const CalcContext& ctx) {
 
 CalcResult DistanceCourseCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   if (*track >= 0 && *track <= 29) return Text(run, ex::kDistance) + Text(run, ex::kCourseCategory);
   std::optional<double> d = AsDouble(FieldBytes(run, ex::kDistance));
@@ -362,7 +273,7 @@ CalcResult DistanceCourseCode(const CalcContext& ctx) {
 
 CalcResult HorseNumberCode(const CalcContext& ctx) {
   std::string_view run = ctx.current();
-  std::optional<int32_t> track = TrackCode(run);
+  std::optional<int32_t> track = TrackNumber(run);
   if (!track) return std::nullopt;
   std::string number = Text(run, ex::kHorseNumber);
   if (*track >= 0 && *track <= 24) return number + "1";

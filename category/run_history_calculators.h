@@ -8,13 +8,13 @@
 // strictly (a text that is no number fails the calculator), the value of a
 // text leniently; Int is the floor; text ranges compare by character code.
 //
-// The bands and date rules that alternative codings of the same slots use
-// again are declared here as data and small functions.
+// The bands that alternative codings of the same slots use again are
+// declared here as data and small functions; the readings shared more
+// widely (dates, text ranges, interval weeks) are in calc_support.h.
 #ifndef ORVAN_CATEGORY_RUN_HISTORY_CALCULATORS_H_
 #define ORVAN_CATEGORY_RUN_HISTORY_CALCULATORS_H_
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,26 +94,6 @@ CalcResult TimeGapCodeOfRun(std::string_view run);
 // The slot-15 code of a win-odds text: "0000" and four blanks give "10";
 // any other text the log code of its value (a value of 0 fails).
 CalcResult OddsLogCode(std::string_view odds);
-
-// ---- Dates and intervals.
-
-// The day number of a date given as year, month and day texts, as the date
-// conversion reads "year/month/day": each part a whole number, a year below
-// 100 windowed (0-29 into 2000-2029, 30-99 into 1900-1999), and a real
-// calendar date of the years 100 to 9999; nothing otherwise.
-std::optional<int64_t> DayNumber(std::string_view year, std::string_view month,
-                                 std::string_view day);
-// The race date of a run as a day number.
-std::optional<int64_t> RaceDayNumber(std::string_view run);
-// A day count reduced to its last four digits: the last four characters of
-// the text of d + 10000, as a number (so -3 gives 9997).
-int32_t LastFourDigits(int64_t d);
-// weeks(x to y): Int(D / 7 + 0.5), D the reduced calendar days from run x's
-// race date to run y's; nothing when a date is not a real date.
-std::optional<int32_t> WeeksBetween(std::string_view from_run, std::string_view to_run);
-// Steps 2 to 6 of slot 14: the course flag g, then the week count c banded
-// and joined with the bands of the two intervals before it (b, a).
-std::string IntervalText(std::string_view g, int32_t c, int32_t b, int32_t a);
 
 }  // namespace orvan
 

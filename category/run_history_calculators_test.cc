@@ -371,19 +371,9 @@ TEST(RunHistoryTest, Slot28RunnersCode) {
                         });
 }
 
-TEST(RunHistoryTest, DatesAndBands) {
-  EXPECT_TRUE(DayNumber("2020", "02", "29").has_value());
-  EXPECT_FALSE(DayNumber("2019", "02", "29").has_value());
-  EXPECT_FALSE(DayNumber("2000", "13", "01").has_value());
-  EXPECT_FALSE(DayNumber("20 0", "01", "01").has_value());
-  EXPECT_EQ(*DayNumber("2020", "03", "01") - *DayNumber("2020", "02", "28"), 2);
-  EXPECT_EQ(*DayNumber("1900", "03", "01") - *DayNumber("1900", "02", "28"), 1);
-  EXPECT_EQ(LastFourDigits(1040), 1040);
-  EXPECT_EQ(LastFourDigits(10961), 961);
-  EXPECT_EQ(LastFourDigits(-3), 9997);
-  EXPECT_EQ(IntervalText("2", 2, 0, 0), "21020");  // two weeks read like none
+TEST(RunHistoryTest, SharedBands) {
   EXPECT_EQ(TextBandOf(kJockeyAgeBands, "5", kJockeyAgeOtherwise), "43");  // "5" is above "40"
-  EXPECT_EQ(TimeGapCode("+000"), "0007");
+  EXPECT_EQ(TimeGapCode("+000"), "0007");  // without the second-place rule
   EXPECT_EQ(OddsLogCode("0045"), "16");
 }
 
