@@ -15,7 +15,6 @@ std::span<const CalculatorInfo> AltSlots15To16And30Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlot17Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots18To22Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots24To28Calculators() { return {}; }
-std::span<const CalculatorInfo> AltSlots29To30Calculators() { return {}; }
 
 std::span<const CalculatorInfo> AllCalculators() {
   static const std::vector<CalculatorInfo> all = [] {
