@@ -71,6 +71,21 @@ class Horse {
   HorseRuns runs_;
 };
 
+// A statistics record of `length` bytes: blanks, the key at offset 0, the
+// fields given, CR LF last.
+inline std::string StatsRecord(
+    size_t length, std::string_view key,
+    std::initializer_list<std::pair<StoredField, std::string_view>> fields = {}) {
+  std::string r(length, ' ');
+  r.replace(0, key.size(), key);
+  for (const auto& [f, text] : fields) {
+    EXPECT_EQ(text.size(), static_cast<size_t>(f.width)) << "field at " << f.offset;
+    r.replace(static_cast<size_t>(f.offset), text.size(), text);
+  }
+  r.replace(length - 2, 2, "\r\n");
+  return r;
+}
+
 // The code of `fn` at run pos, or "<fails>" when it fails: one string, so a
 // table row can expect either.
 inline std::string CodeOf(Calculator fn, const CalcContext& ctx) {
