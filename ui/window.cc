@@ -33,6 +33,11 @@ WindowList& UnloadedWindows() {
   return *list;
 }
 bool g_quit_when_last_closed = false;
+// The windows whose handlers run, innermost last.
+std::vector<Window*>& Dispatching() {
+  static auto* stack = new std::vector<Window*>;
+  return *stack;
+}
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -172,7 +177,9 @@ void Window::Connect(Control& c) {
 void Window::Dispatch(const std::function<void()>& fn) {
   if (destroying_) return;
   ++busy_;
+  Dispatching().push_back(this);
   fn();
+  Dispatching().pop_back();
   if (--busy_ == 0 && unloaded_ && QCoreApplication::instance() != nullptr) {
     // Still inside the widget's signal: destroy from the event loop.
     QMetaObject::invokeMethod(
@@ -188,7 +195,7 @@ bool Window::Prepare() {
   if (unloaded_) return false;
   if (!s.ok()) {
     const std::string text = s.ToString();
-    if (!text.empty()) ShowMessageBox(text, nullptr);
+    if (!text.empty()) ShowMessageBox(text, DialogOwner());
     Unload();  // may destroy this window: nothing may follow
     return false;
   }
@@ -216,8 +223,13 @@ int Window::ShowModalWindow(std::unique_ptr<Window> dialog) {
     loop.quit();
   };
   FormWidget* form = d->impl_->form;
+  // A dialog, not a plain window: the window system honours the owner
+  // (keeps the dialog over it and with it) only for dialogs.
+  form->setWindowFlags(Qt::Dialog);
   form->setWindowModality(Qt::ApplicationModal);
-  form->winId();  // a native window, so that it can have a transient parent
+  // Native windows, so that the dialog can name its owner.
+  form->winId();
+  widget()->winId();
   if (QWindow* handle = form->windowHandle(); handle != nullptr) {
     handle->setTransientParent(widget()->windowHandle());
   }
@@ -294,6 +306,21 @@ void Window::DestroyUnloaded() {
 void Window::SetQuitWhenLastClosed(bool quit) { g_quit_when_last_closed = quit; }
 
 QWidget* Window::widget() const { return impl_->form; }
+
+QWidget* Window::DialogOwner() {
+  auto on_screen = [](const Window* w) {
+    return !w->unloaded_ && !w->destroying_ && w->impl_->form->isVisible();
+  };
+  const std::vector<Window*>& running = Dispatching();
+  for (auto it = running.rbegin(); it != running.rend(); ++it) {
+    if (on_screen(*it)) return (*it)->impl_->form;
+  }
+  const WindowList& open = OpenWindows();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (on_screen(it->get())) return (*it)->impl_->form;
+  }
+  return nullptr;
+}
 
 // ---- Controls.
 
@@ -372,7 +399,8 @@ TimerControl Window::Timer(std::string_view name) {
 }
 
 void Window::MessageBox(std::string_view utf8) {
-  ShowMessageBox(utf8, unloaded_ ? nullptr : impl_->form);
+  const bool on_screen = !unloaded_ && impl_->form->isVisible();
+  ShowMessageBox(utf8, on_screen ? impl_->form : DialogOwner());
 }
 
 // ---- Handlers.

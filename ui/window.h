@@ -88,7 +88,8 @@ class Window {
   ProgressBarControl ProgressBar(std::string_view name);
   TimerControl Timer(std::string_view name);
 
-  // A message box with an OK button over this window.
+  // A message box with an OK button, owned by this window (by DialogOwner()
+  // when this one is not on screen).
   void MessageBox(std::string_view utf8);
 
   // ---- Handlers, by control name and event.
@@ -133,6 +134,10 @@ class Window {
 
   // The top-level widget, e.g. for QWidget::grab() in tests.
   QWidget* widget() const;
+  // The owner of a dialog or message box opened now: the innermost window
+  // on screen whose handler runs, else the newest open window on screen;
+  // null when there is none.
+  static QWidget* DialogOwner();
 
  protected:
   // Runs once when the window opens, before it is shown. A failure keeps

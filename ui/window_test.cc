@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 
 #include "ui/application.h"
@@ -184,6 +186,100 @@ TEST_F(WindowTest, ModalDialogWithTenMillisecondTimerClosesItselfAndHandsBackIts
   EXPECT_EQ(Window::FindOpen("FormDialog"), nullptr);
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{"MessageBox: 閉じる"}));
   EXPECT_EQ(MessageBoxCount(), 1);
+}
+
+// Acknowledges every message box that shows, and notes its text and the
+// window it stands over.
+class MessageBoxWatcher {
+ public:
+  struct Seen {
+    std::string text;
+    QWindow* owner;
+  };
+
+  MessageBoxWatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr || !box->isVisible()) continue;
+        seen.push_back({box->text().toStdString(), box->windowHandle()->transientParent()});
+        box->accept();
+      }
+    });
+    timer_.start(1);
+  }
+
+  std::vector<Seen> seen;
+
+ private:
+  QTimer timer_;
+};
+
+// A dialog that refuses to open.
+class RefusingDialog : public Window {
+ public:
+  RefusingDialog() : Window(testing_windows::kDialogWindow) {}
+
+ protected:
+  Status Load() override { return Status::NotFound("/data/KETTONUM20200101.dat", "missing"); }
+};
+
+// Opens its dialogs from its handlers, as a window does.
+class DialogOpener : public Window {
+ public:
+  DialogOpener() : Window(kTestWindow) {
+    OnClick("Command1", [this] { result = ShowModal<FormDialog>(); });
+    OnClick("Option1", [this] { result = ShowModal<RefusingDialog>(); });
+  }
+  int result = 0;
+};
+
+// Shown with its owner: the progress dialog and every message box stand
+// over the window that opened them, as dialogs, not as windows of their own.
+TEST_F(WindowTest, DialogsAndMessageBoxesStandOverTheirOwner) {
+  MessageBoxWatcher boxes;
+  DialogOpener* owner = Window::Open<DialogOpener>();
+  QWindow* owner_window = owner->widget()->windowHandle();
+  ASSERT_NE(owner_window, nullptr);
+
+  // The dialog's message box (shown from its timer) stands over the dialog.
+  QWindow* dialog_window = nullptr;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    Window* d = Window::FindOpen("FormDialog");
+    if (d == nullptr || dialog_window != nullptr) return;
+    EXPECT_EQ(d->widget()->windowType(), Qt::Dialog);
+    EXPECT_TRUE(d->widget()->isModal());
+    dialog_window = d->widget()->windowHandle();
+    ASSERT_NE(dialog_window, nullptr);
+    EXPECT_EQ(dialog_window->transientParent(), owner_window);
+  });
+  probe.start(0);
+  ASSERT_TRUE(owner->Press("Command1").ok());
+  probe.stop();
+  EXPECT_EQ(owner->result, 7);
+  ASSERT_NE(dialog_window, nullptr);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "閉じる");
+  EXPECT_EQ(boxes.seen[0].owner, dialog_window);
+
+  // A dialog that refuses to open: its message stands over the opener.
+  ASSERT_TRUE(owner->Press("Option1").ok());
+  EXPECT_EQ(owner->result, -1);
+  ASSERT_EQ(boxes.seen.size(), 2u);
+  EXPECT_EQ(boxes.seen[1].text, "/data/KETTONUM20200101.dat: missing");
+  EXPECT_EQ(boxes.seen[1].owner, owner_window);
+
+  // A window's own message box stands over it; once it is gone, over the
+  // window still on screen.
+  FormTest* other = Window::Open<FormTest>();
+  other->MessageBox("三");
+  other->Unload();
+  other->MessageBox("四");
+  ASSERT_EQ(boxes.seen.size(), 4u);
+  EXPECT_NE(boxes.seen[2].owner, nullptr);
+  EXPECT_NE(boxes.seen[2].owner, owner_window);
+  EXPECT_EQ(boxes.seen[3].owner, owner_window);
 }
 
 class LoadProbe : public Window {
