@@ -1,0 +1,110 @@
+// The categorisation steps of the category window (Command5 "芝カテゴリー化",
+// Command6 "ダカテゴリー化", Command7 "障カテゴリー化"): one step per surface
+// over the surface's factor file (SIBAITEM202001N2024.dat and the like).
+//
+// The step empties the window's CategoryTable, counts every factor field of
+// the factor file into it and sorts it (category_table.h), then writes six
+// comma-separated files into the data directory's root, each created anew
+// (S = Siba, Dirt, Shog):
+// - SItemCategory202001N2024.dat (CategoryValueList): per factor 1..30 its
+//   categories in category order, one quoted value (blanks kept) a line;
+// - SItemCategoryCount202001N2024.dat (CategoryCountList): their counts, in
+//   the same order;
+// - KV7STotalData202001N2024.dat (CategoryHeader): the line N,30, then
+//   C(1)..C(30) one a line;
+// - KV7SAgariData202001N2024.dat, KV7SPaceData202001N2024.dat and
+//   KV7SSohaData202001N2024.dat: the header, then one line per record of
+//   the factor file: the target speed of its Agari, Pace or Soha key
+//   (target_speed.h; an empty item when the key holds no number) and its
+//   thirty category numbers.
+// A missing factor file is created empty and gives header-only files. The
+// step writes no completion text; the window then shows the table in its
+// grid (category_grid.h).
+//
+// A factor file that cannot be read, or an output that cannot be created or
+// written: the step ends there with a message naming the file and the
+// error, and writes nothing after it.
+//
+// Afterwards the window state holds what reading and indexing the file
+// record by record leaves: the record count N, the FactorRecord buffer
+// with record N, slot 30, field 30 of record N as the lookup value and
+// record N's thirty category numbers as the category row (all unchanged
+// where the file has no record).
+#ifndef ORVAN_CATEGORY_CATEGORISATION_STEP_H_
+#define ORVAN_CATEGORY_CATEGORISATION_STEP_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "category/category_table.h"
+#include "category/category_window_state.h"
+#include "category/surface.h"
+#include "common/step.h"
+
+namespace orvan {
+
+// What a categorisation step writes, per surface: the six files (names in
+// the data directory's root) and the grid's corner text. It reads the
+// surface's factor file (SurfaceDef::factor_file).
+struct CategorisationFiles {
+  Surface surface;
+  std::string_view value_list;   // CategoryValueList
+  std::string_view count_list;   // CategoryCountList
+  std::string_view total_data;   // CategoryHeader alone
+  std::string_view agari_data;   // header, then a line per record
+  std::string_view pace_data;    //
+  std::string_view soha_data;    //
+  std::string_view grid_corner;  // the grid's corner text: "芝IC"
+};
+const CategorisationFiles& CategorisationFilesOf(Surface s);
+
+StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryWindowState* state,
+                              CategoryTable* table);
+
+// The records of a factor file as read: count() by the random-access rule
+// (length / 199 rounded half to even), record r (from 0) blank-padded when
+// it is the partial last one. Views into data, which must outlive this.
+class FactorRecords {
+ public:
+  explicit FactorRecords(std::string_view data);
+
+  int64_t count() const { return count_; }
+  std::string_view record(int64_t r) const {
+    return r < whole_
+               ? data_.substr(static_cast<size_t>(r) * kFactorRecordLength, kFactorRecordLength)
+               : std::string_view(padded_last_);
+  }
+  // The records that lie whole in data, back to back.
+  int64_t whole() const { return whole_; }
+  std::string_view whole_records() const {
+    return data_.substr(0, static_cast<size_t>(whole_) * kFactorRecordLength);
+  }
+
+ private:
+  std::string_view data_;
+  int64_t count_ = 0;
+  int64_t whole_ = 0;
+  std::string padded_last_;
+};
+
+// The category numbers of every record: numbers[j - 1][r] for factor j and
+// record r (from 0).
+using CategoryNumbers = std::array<std::vector<int32_t>, kFactorSlotCount>;
+
+// Empties *table, counts and sorts the records into it and gives each
+// record's category numbers. threads 0: one per usable CPU.
+void CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
+                             CategoryNumbers* numbers);
+
+// Appends the design-file lines of records first .. first + count - 1 to
+// the Agari, Pace and Soha texts: the record's target speed, then its
+// thirty category numbers.
+void AppendDesignLines(const FactorRecords& records, const CategoryNumbers& numbers, int64_t first,
+                       int64_t count, std::string* agari, std::string* pace, std::string* soha);
+
+}  // namespace orvan
+
+#endif  // ORVAN_CATEGORY_CATEGORISATION_STEP_H_

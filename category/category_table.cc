@@ -1,0 +1,142 @@
+#include "category/category_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace orvan {
+
+namespace {
+
+constexpr bool FieldsFitAKey() {
+  for (const FactorSlot& s : kFactorSlots) {
+    if (s.field.width > 16) return false;
+  }
+  return true;
+}
+static_assert(FieldsFitAKey(), "a factor field must fit the two words of a key");
+
+constexpr size_t kFirstSlots = 64;
+
+}  // namespace
+
+bool IsValueOrderedSlot(int j) {
+  return std::find(kValueOrderedSlots.begin(), kValueOrderedSlots.end(), j) !=
+         kValueOrderedSlots.end();
+}
+
+CategoryTable::CategoryTable() { Clear(); }
+
+void CategoryTable::Clear() {
+  for (int j = 1; j <= kFactorSlotCount; ++j) {
+    Factor& f = factor(j);
+    f = Factor();
+    f.width = static_cast<size_t>(FactorSlotOf(j).field.width);
+    f.slots.assign(kFirstSlots, Slot());
+    f.mask = kFirstSlots - 1;
+  }
+}
+
+CategoryTable::Key CategoryTable::Pack(std::string_view value) {
+  char bytes[16] = {};
+  std::memcpy(bytes, value.data(), std::min(value.size(), sizeof(bytes)));
+  Key k;
+  std::memcpy(&k.lo, bytes, 8);
+  std::memcpy(&k.hi, bytes + 8, 8);
+  return k;
+}
+
+namespace {
+inline size_t HashOf(uint64_t lo, uint64_t hi) {
+  uint64_t h = (lo * 0x9E3779B97F4A7C15ull + hi) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+}  // namespace
+
+int32_t CategoryTable::Factor::Find(const Key& key) const {
+  for (size_t i = HashOf(key.lo, key.hi) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.id < 0) return -1;
+    if (s.key == key) return s.id;
+  }
+}
+
+int32_t CategoryTable::Factor::FindOrAdd(const Key& key, std::string_view value) {
+  size_t i = HashOf(key.lo, key.hi) & mask;
+  for (;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.id < 0) break;
+    if (s.key == key) return s.id;
+  }
+  const int32_t id = count();
+  slots[i] = Slot{key, id};
+  values.append(value);
+  counts.push_back(0);
+  // At most half full, so probes stay short and a free slot always ends one.
+  if (counts.size() * 2 > slots.size()) Grow();
+  return id;
+}
+
+void CategoryTable::Factor::Grow() {
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(old.size() * 2, Slot());
+  mask = slots.size() - 1;
+  for (const Slot& s : old) {
+    if (s.id < 0) continue;
+    size_t i = HashOf(s.key.lo, s.key.hi) & mask;
+    while (slots[i].id >= 0) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+}
+
+std::string_view CategoryTable::Value(int j, int32_t k) const {
+  const Factor& f = factor(j);
+  return f.value_of_id(f.order[static_cast<size_t>(k - 1)]);
+}
+
+int32_t CategoryTable::Count(int j, int32_t k) const {
+  const Factor& f = factor(j);
+  return f.counts[static_cast<size_t>(f.order[static_cast<size_t>(k - 1)])];
+}
+
+int32_t CategoryTable::FindCategoryIndex(int j, std::string_view text) const {
+  const Factor& f = factor(j);
+  if (text.size() != f.width || f.number.size() != f.counts.size()) return 0;
+  const int32_t id = f.Find(Pack(text));
+  return id < 0 ? 0 : f.number[static_cast<size_t>(id)];
+}
+
+void CategoryTable::CountFactor(int j, std::string_view records, int64_t count,
+                                std::span<int32_t> ids) {
+  Factor& f = factor(j);
+  const size_t offset = static_cast<size_t>(FactorSlotOf(j).field.offset);
+  for (int64_t r = 0; r < count; ++r) {
+    const std::string_view value =
+        records.substr(static_cast<size_t>(r) * kFactorRecordLength + offset, f.width);
+    const int32_t id = f.FindOrAdd(Pack(value), value);
+    ++f.counts[static_cast<size_t>(id)];
+    ids[static_cast<size_t>(r)] = id;
+  }
+}
+
+void CategoryTable::SortFactor(int j) {
+  Factor& f = factor(j);
+  const size_t c = f.counts.size();
+  f.order.resize(c);
+  std::iota(f.order.begin(), f.order.end(), 0);
+  const std::span<int32_t> ids(f.order);
+  const int64_t hi = static_cast<int64_t>(c) - 1;
+  if (IsValueOrderedSlot(j)) {
+    std::vector<std::string_view> keys(c);
+    for (size_t id = 0; id < c; ++id) keys[id] = f.value_of_id(static_cast<int32_t>(id));
+    SortCategoriesByValue<int32_t>(keys, ids, 0, hi);
+  } else {
+    std::vector<int32_t> keys = f.counts;
+    SortCategoriesByCount<int32_t>(keys, ids, 0, hi);
+  }
+  f.number.resize(c);
+  for (size_t k = 0; k < c; ++k)
+    f.number[static_cast<size_t>(f.order[k])] = static_cast<int32_t>(k) + 1;
+}
+
+}  // namespace orvan
