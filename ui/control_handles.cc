@@ -38,12 +38,13 @@ void GridControl::SetFixedRows(int n) { c_->grid->SetFixed(n, c_->grid->fixed_co
 void GridControl::SetFixedCols(int n) { c_->grid->SetFixed(c_->grid->fixed_rows(), n); }
 
 bool GridControl::SetText(int row, int col, std::string_view utf8) {
-  return c_->grid->SetCell(row, col, Utf8(utf8));
+  return c_->grid->SetCell(row, col, utf8);
 }
 
-std::string GridControl::Text(int row, int col) const {
-  return c_->grid->Cell(row, col).toStdString();
-}
+std::string GridControl::Text(int row, int col) const { return c_->grid->Cell(row, col); }
+
+GridControl::Batch::Batch(GridControl grid) : c_(grid.c_) { c_->grid->BeginBatch(); }
+GridControl::Batch::~Batch() { c_->grid->EndBatch(); }
 
 bool GridControl::SetColWidth(int col, int twips) {
   if (col < 0 || col >= c_->grid->cols()) return false;

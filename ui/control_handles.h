@@ -28,6 +28,19 @@ class GridControl {
   void SetFixedCols(int n);
   // A write outside the grid fails: false, nothing changes.
   bool SetText(int row, int col, std::string_view utf8);
+
+  // While a Batch of the grid lives, its cell writes are shown when the
+  // batch ends, all at once: a fill of many cells repaints once.
+  class Batch {
+   public:
+    explicit Batch(GridControl grid);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Control* c_;
+  };
   // Empty outside the grid.
   std::string Text(int row, int col) const;
   // Column width in twips; false for a column the grid does not have.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -144,6 +145,36 @@ TEST_F(WindowTest, GridKeepsRemainingCellsAndRefusesWritesOutsideIt) {
   EXPECT_FALSE(g.SetColWidth(4, 1500));
   g.SetCols(11);  // columns come back empty
   EXPECT_EQ(g.Text(0, 10), "");
+}
+
+TEST_F(WindowTest, GridBatchShowsItsWritesAtOnceAtItsEnd) {
+  FormTest* w = Window::Open<FormTest>();
+  GridControl g = w->Grid("Grid1");
+  g.SetRows(10);
+  g.SetCols(5);
+  QAbstractItemModel* model = w->widget()->findChild<QTableView*>("Grid1")->model();
+  std::vector<std::pair<QModelIndex, QModelIndex>> announced;
+  QObject::connect(model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) {
+                     announced.push_back({a, b});
+                   });
+  {
+    GridControl::Batch batch(g);
+    ASSERT_TRUE(g.SetText(2, 1, "芝IC"));
+    ASSERT_TRUE(g.SetText(7, 3, "x"));
+    EXPECT_FALSE(g.SetText(10, 0, "outside"));
+    EXPECT_EQ(g.Text(2, 1), "芝IC") << "readable inside the batch";
+    GridControl::Batch inner(g);  // batches nest
+    ASSERT_TRUE(g.SetText(4, 4, "y"));
+    EXPECT_TRUE(announced.empty());
+  }
+  // One block from the first to the last cell written.
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced[0].first, model->index(2, 1));
+  EXPECT_EQ(announced[0].second, model->index(7, 4));
+  EXPECT_EQ(model->data(model->index(2, 1), Qt::DisplayRole).toString().toStdString(), "芝IC");
+  g.SetText(1, 1, "z");  // outside a batch: at once
+  EXPECT_EQ(announced.size(), 2u);
 }
 
 TEST_F(WindowTest, ProgressBarKeepsValueWithinMinAndMax) {
