@@ -10,7 +10,6 @@ namespace orvan {
 std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots9To14Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots15To16And30Calculators() { return {}; }
-std::span<const CalculatorInfo> AltSlot17Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots18To22Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots24To28Calculators() { return {}; }
 
