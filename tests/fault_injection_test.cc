@@ -52,6 +52,7 @@
 #include "setup/race_histories.h"
 #include "setup/second_dam_stats.h"
 #include "setup/sire_stats.h"
+#include "tests/fault_injection_category.h"
 #include "tools/jvgen.h"
 
 namespace orvan {
@@ -122,11 +123,14 @@ struct StepCase {
   const char* name;
   StepFn run;
   std::vector<std::string_view> outputs;
+  // Writes, where they are missing, inputs that no step of this road makes
+  // yet (given the data directory's root).
+  std::function<void(const std::string& root)> make_inputs = nullptr;
 };
 
 // In the order of the road; each step's inputs are written by those before.
 const std::vector<StepCase>& Steps() {
-  static const std::vector<StepCase> steps = {
+  static std::vector<StepCase> steps = {
       {"DownloadStep",
        DownloadAsStep,
        {"RA20200101.dat", "SE20200101.dat", "UM20200101.dat", "HN20200101.dat", "KS20200101.dat",
@@ -165,6 +169,13 @@ const std::vector<StepCase>& Steps() {
       {"PerDamStep", PerDamStep, {"HAHAHAN/"}},
       {"BreedingHorseStep", BreedingHorseStep, {"HN20200101NEW.dat", "FL20200101.dat"}},
   };
+  static const bool with_category_steps = [] {
+    for (const FaultCase& c : CategoryWindowFaultCases()) {
+      steps.push_back({c.name, c.run, c.outputs, c.make_inputs});
+    }
+    return true;
+  }();
+  (void)with_category_steps;
   return steps;
 }
 
@@ -300,6 +311,7 @@ class Fixture {
     StepContext ctx;
     ctx.dir = &dir;
     for (size_t i = 0; i < Steps().size(); ++i) {
+      if (Steps()[i].make_inputs) Steps()[i].make_inputs(root);
       const std::string image = home_ + "/before" + std::to_string(i);
       stdfs::copy(root, image, stdfs::copy_options::recursive);
       before_.push_back({image, HashTree(image)});

@@ -1,0 +1,62 @@
+#include "tests/fault_injection_category.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "category/categorisation_step.h"
+#include "category/category_table.h"
+#include "category/category_window_state.h"
+#include "category/factor_record.h"
+#include "category/surface.h"
+
+namespace orvan {
+namespace {
+
+// A factor file made by hand while no factor step runs on this road: codes
+// that repeat and codes that do not, blank keys and a field of NULs.
+void MakeFactorFile(Surface surface, const std::string& root) {
+  const std::string path = root + "/" + std::string(SurfaceDefOf(surface).factor_file);
+  if (std::filesystem::exists(path)) return;
+  std::string file;
+  for (int r = 0; r < 40; ++r) {
+    std::string record = NewFactorRecordBuffer();
+    const std::string key = std::to_string(5000000 + 12345 * r);
+    PutFactorField(&record, kAgariKeyField, r % 7 == 0 ? "" : key);
+    PutFactorField(&record, kPaceKeyField, r % 7 == 0 ? "" : key);
+    PutFactorField(&record, kSohaKeyField, key);
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      if (j != 9 || r % 5 != 0) {
+        PutFactorField(&record, FactorSlotOf(j).field, std::to_string((r * j) % (j + 2)));
+      }
+    }
+    record.replace(kFactorCrLfField.offset, 2, "\r\n");
+    file += record;
+  }
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+// A categorisation step in a new window of its own. Its factor file is
+// there, so the step must leave it as it is.
+FaultCase Categorisation(const char* name, Surface surface) {
+  const CategorisationFiles& f = CategorisationFilesOf(surface);
+  return {name,
+          [surface](const StepContext& c, int32_t*) {
+            CategoryWindowState state;
+            CategoryTable table;
+            return CategorisationStep(c, surface, &state, &table);
+          },
+          {f.value_list, f.count_list, f.total_data, f.agari_data, f.pace_data, f.soha_data},
+          [surface](const std::string& root) { MakeFactorFile(surface, root); }};
+}
+
+}  // namespace
+
+std::vector<FaultCase> CategoryWindowFaultCases() {
+  return {
+      Categorisation("TurfCategorisationStep", Surface::kTurf),
+      Categorisation("DirtCategorisationStep", Surface::kDirt),
+      Categorisation("SteeplechaseCategorisationStep", Surface::kSteeplechase),
+  };
+}
+
+}  // namespace orvan
