@@ -7,5 +7,8 @@
 #include "ui/program.h"
 
 int main(int argc, char** argv) {
-  return orvan::RunProgram(argc, argv, [] { return std::make_unique<orvan::ZEMF1SETUP20Z>(); });
+  return orvan::RunProgram(
+      argc, argv, [] { return std::make_unique<orvan::ZEMF1SETUP20Z>(); },
+      "  JVLINK_SOURCE_DIR   the JV-Data source folder of the JV-Link component; wins over\n"
+      "                      the folder chosen with 設定 (kept in ~/.config/orvan/jvlink.conf)\n");
 }

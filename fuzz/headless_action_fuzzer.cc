@@ -3,9 +3,10 @@
 // Input: the action name and its argument, split at the first NUL (byte 0
 // picks one of the three names instead when it is below 3).
 //
-// Checked: a parsed action names a control, its views lie inside the
-// argument and put it back together exactly ([WINDOW.]CONTROL[=VALUE]);
-// a refusal is InvalidArgument and names the action.
+// Checked: a parsed action names a control (and a window, when it has a
+// WINDOW. part), its views lie inside the argument and put it back together
+// exactly ([WINDOW.]CONTROL[=VALUE]); a refusal is InvalidArgument and
+// names the action.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,7 @@ void Check(std::string_view action, std::string_view arg) {
   }
   FUZZ_CHECK(back == arg);
   FUZZ_CHECK(!a.main_window || a.window.empty());
+  FUZZ_CHECK(a.main_window || !a.window.empty());
   FUZZ_CHECK(a.window.find('.') == std::string_view::npos);
 }
 

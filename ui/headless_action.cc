@@ -41,7 +41,10 @@ Status ParseHeadlessAction(std::string_view action, std::string_view arg, Headle
     out->window = target.substr(0, dot);
     out->control = target.substr(dot + 1);
   }
-  if (out->control.empty()) return HeadlessActionError(action, arg, "no control named");
+  if (!out->main_window && out->window.empty()) {
+    return HeadlessActionError(action, arg, "the window name is empty");
+  }
+  if (out->control.empty()) return HeadlessActionError(action, arg, "the control name is empty");
   return Status::OK();
 }
 

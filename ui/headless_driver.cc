@@ -40,8 +40,7 @@ Status RunOne(Window* main, std::string_view action, std::string_view arg) {
 
 }  // namespace
 
-Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
-                          std::ostream* times) {
+Status CheckHeadlessActions(const std::vector<std::string>& actions) {
   for (size_t i = 0; i < actions.size(); i += 2) {
     const std::string& action = actions[i];
     if (!IsHeadlessActionName(action)) {
@@ -49,6 +48,17 @@ Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
                                      " (expected --press, --type or --select)");
     }
     if (i + 1 >= actions.size()) return Status::InvalidArgument(action + " needs an argument");
+    HeadlessAction a;
+    if (Status s = ParseHeadlessAction(action, actions[i + 1], &a); !s.ok()) return s;
+  }
+  return Status::OK();
+}
+
+Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
+                          std::ostream* times) {
+  if (Status s = CheckHeadlessActions(actions); !s.ok()) return s;
+  for (size_t i = 0; i < actions.size(); i += 2) {
+    const std::string& action = actions[i];
     const auto start = std::chrono::steady_clock::now();
     Status s = RunOne(main, action, actions[i + 1]);
     if (!s.ok()) return s;

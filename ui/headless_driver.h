@@ -25,10 +25,15 @@ namespace orvan {
 
 class Window;
 
+// Checks the syntax of every action (a known action name, an argument, a
+// control named) without running any; the first bad one's error.
+Status CheckHeadlessActions(const std::vector<std::string>& actions);
+
 // Runs the actions against the open windows; main is the target of actions
-// that name no window. Stops at the first bad action (unknown action,
-// missing argument, unknown window or control, a control of the wrong
-// kind) and returns its error. With times given, the wall time of each
+// that name no window. Checks them all first (CheckHeadlessActions), so a
+// bad one changes nothing; then stops at the first action that cannot run
+// (unknown window or control, a control of the wrong kind) and returns its
+// error. With times given, the wall time of each
 // action that ran goes there as a line "ACTION ARG: S s".
 Status RunHeadlessActions(Window* main, const std::vector<std::string>& actions,
                           std::ostream* times = nullptr);

@@ -60,6 +60,132 @@ TEST(ProgramTest, HeadlessBadActionNamesTheProgramAndTheCauseOnStandardError) {
   EXPECT_EQ(err, "quendal: --press ZEMF2SETUP20Z.Command1: no open window named ZEMF2SETUP20Z\n");
 }
 
+// Sets (or, with null, unsets) an environment variable while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name); old != nullptr) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+struct Outcome {
+  int status;
+  std::string out, err;
+  int windows_made;
+};
+
+// Runs the program, with the main window counted when it is made.
+Outcome RunCounted(std::vector<std::string> args) {
+  int made = 0;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = RunArgs(std::move(args), [&made] {
+    ++made;
+    return std::make_unique<FormMain>();
+  });
+  Outcome o{status, ::testing::internal::GetCapturedStdout(),
+            ::testing::internal::GetCapturedStderr(), made};
+  return o;
+}
+
+TEST(ProgramTest, HelpTellsTheActionsTheEnvironmentAndTheExitStatuses) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"quendal", "--help"}, {"pelmora", "--headless", "--press", "Command1", "--help"}}) {
+    SCOPED_TRACE(args.back());
+    const Outcome o = RunCounted(args);
+    EXPECT_EQ(o.status, kExitOk);
+    EXPECT_EQ(o.windows_made, 0);  // nothing runs
+    EXPECT_EQ(o.err, "");
+    for (const char* word :
+         {"--headless", "--press WINDOW.CONTROL", "--type", "--select", "ORVANPROJECT_ROOT",
+          "ORVAN_ACTION_TIMES", "DISPLAY", "Exit status", "2 for a usage\nerror"}) {
+      EXPECT_NE(o.out.find(word), std::string::npos) << word << " in\n" << o.out;
+    }
+    EXPECT_EQ(o.out.rfind("Usage: " + args[0] + " ", 0), 0u) << o.out;
+  }
+}
+
+// A usage error is one line on standard error and status 2, and nothing
+// opens or runs: every action is checked before the first.
+TEST(ProgramTest, UsageErrorsChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case kCases[] = {
+      // An argument the program does not know.
+      {{"pelmora", "--bogus"}, "pelmora: unknown argument --bogus (see pelmora --help)\n"},
+      // An action without --headless.
+      {{"pelmora", "--press", "Command1"},
+       "pelmora: --press needs --headless before it: pelmora --headless --press ... "
+       "(see pelmora --help)\n"},
+      {{"quendal", "--press", "Command2", "--headless"},
+       "quendal: --press needs --headless before it: quendal --headless --press ... "
+       "(see quendal --help)\n"},
+      // A bad action after a good one.
+      {{"pelmora", "--headless", "--press", "Command1", "--press"},
+       "pelmora: --press needs an argument (see pelmora --help)\n"},
+      {{"pelmora", "--headless", "--press", "Command1", "--type", "=x"},
+       "pelmora: --type =x: the control name is empty (see pelmora --help)\n"},
+      {{"pelmora", "--headless", "--press", "Command1", "--click", "Command2"},
+       "pelmora: unknown action --click (expected --press, --type or --select) "
+       "(see pelmora --help)\n"},
+  };
+  ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    const Outcome o = RunCounted(c.args);
+    EXPECT_EQ(o.status, kExitBadAction);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.windows_made, 0);
+  }
+}
+
+// Without --headless and without a display: one line saying what to do,
+// status 2, instead of an abort inside the window system's start.
+TEST(ProgramTest, NoDisplayWithoutHeadlessIsAUsageError) {
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  for (const char* platform : {static_cast<const char*>(nullptr), "xcb", "wayland;xcb"}) {
+    SCOPED_TRACE(platform != nullptr ? platform : "(no platform set)");
+    ScopedEnv qpa("QT_QPA_PLATFORM", platform);
+    const Outcome o = RunCounted({"pelmora"});
+    EXPECT_EQ(o.status, kExitBadAction);
+    EXPECT_EQ(o.err,
+              "pelmora: no display to open a window on: use --headless, or set DISPLAY to a "
+              "display you can reach\n");
+    EXPECT_EQ(o.windows_made, 0);
+  }
+}
+
+TEST(ProgramDeathTest, ADisplayThatCannotBeReachedIsAUsageError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedEnv display("DISPLAY", ":4711");
+  ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+  EXPECT_EXIT(RunArgs({"pelmora"}, MakeMain()), ::testing::ExitedWithCode(kExitBadAction),
+              "^pelmora: cannot open a window on display :4711: use --headless, or set DISPLAY "
+              "to a display you can reach\n$");
+}
+
 // The main window opens a second window and both close themselves by timer,
 // the main window first: the program goes on until the last one is closed.
 class SelfClosing : public Window {
