@@ -9,7 +9,6 @@ namespace orvan {
 // with its own table.
 std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots15To16And30Calculators() { return {}; }
-std::span<const CalculatorInfo> AltSlots18To22Calculators() { return {}; }
 std::span<const CalculatorInfo> AltSlots24To28Calculators() { return {}; }
 
 std::span<const CalculatorInfo> AllCalculators() {

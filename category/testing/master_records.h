@@ -43,6 +43,18 @@ inline std::string SixDigitPct(int pct) {
   return t.substr(t.size() - 6);
 }
 
+// One ride of a jockey's history file (a 555-byte RaceRunnerRecord): the
+// data category, the race date "yyyymmdd" and the arrival order.
+inline std::string Ride(std::string_view date, std::string_view arrival,
+                        std::string_view category = "7") {
+  std::string r(555, ' ');
+  r.replace(2, 1, category);
+  r.replace(11, 8, date);
+  r.replace(332, 2, arrival);
+  r.replace(553, 2, "\r\n");
+  return r;
+}
+
 // A data directory in a temporary folder with the master files put there.
 class MasterDir {
  public:
@@ -57,6 +69,10 @@ class MasterDir {
   // Writes a file below the data directory (a system path).
   void PutFile(std::string_view windows_path, const std::string& bytes) {
     std::ofstream(dir_.Path(windows_path), std::ios::binary) << bytes;
+  }
+  // Writes the jockey's history file KISHUGOTOSETUP\ + code + ".dat".
+  void PutRides(std::string_view code, const std::string& rides) {
+    PutFile("C:\\ORVANPROJECT\\KISHUGOTOSETUP\\" + std::string(code) + ".dat", rides);
   }
   bool Exists(std::string_view windows_path) const {
     return std::filesystem::exists(dir_.Path(windows_path));
