@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "category/testing/master_records.h"
@@ -424,6 +425,23 @@ TEST(AltSlot17Test, TrainerPrizeLog) {
     ExRun run = ExRun().Track(c.track).Set(ex::kTrainerCode, c.trainer);
     EXPECT_EQ(CodeOf(Factor17TrainerPrizeLog, Horse({run}).At(1, files.masters())), c.code)
         << c.rule;
+  }
+}
+
+TEST(AltSlot17Test, InTheRegistryAsAlternatives) {
+  const std::pair<const char*, int> kNames[] = {
+      {"Factor17SireTopTwoRate", 17},        {"Factor17SurfaceTopTwoDigits", 17},
+      {"Factor17SurfaceTopThreeDigits", 17}, {"Factor17DistanceTopThreeDigits", 17},
+      {"Factor17SurfaceTopThreeScore", 17},  {"Factor17HorseTrackRate", 17},
+      {"Factor17HorseOrSireTrackRate", 17},  {"Factor17HorseTopThreeRate", 17},
+      {"Factor17DistanceBandRate", 17},      {"Factor17SireTopThreeRate", 17},
+      {"Factor17TrainerPrizeLog", 17},
+  };
+  for (const auto& [name, slot] : kNames) {
+    const CalculatorInfo* c = FindCalculator(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->slot, slot) << name;
+    EXPECT_FALSE(c->live) << name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "category/testing/master_records.h"
@@ -230,6 +231,21 @@ TEST(AltSlot23Test, GoingSireRate) {
                    Horse({SireRun("10", "1600").Set(ex::kTurfGoing, "1")}).At(1, empty.masters())),
             "10");
   EXPECT_FALSE(empty.Exists("C:\\ORVANPROJECT\\OPTION1N\\STALLION.dat"));
+}
+
+TEST(AltSlot23Test, InTheRegistryAsAlternatives) {
+  const std::pair<const char*, int> kNames[] = {
+      {"Factor23Original", 23},      {"Factor23SireDistanceBand", 23},
+      {"Factor23SireNumber", 23},    {"Factor23TurfSireBand", 23},
+      {"Factor23DirtSireBand", 23},  {"Factor23GoingTimeShift", 23},
+      {"Factor23GoingSireRate", 23},
+  };
+  for (const auto& [name, slot] : kNames) {
+    const CalculatorInfo* c = FindCalculator(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->slot, slot) << name;
+    EXPECT_FALSE(c->live) << name;
+  }
 }
 
 }  // namespace

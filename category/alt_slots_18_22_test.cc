@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "category/testing/master_records.h"
 #include "category/testing/runs.h"
@@ -288,6 +289,23 @@ TEST(AltSlots18To22Test, TimeGapTwoBack) {
   EXPECT_EQ(CodeOf(Factor22TimeGapTwoBack, horse.At(4)), "0017") << "+010: 10 + 7";
   EXPECT_EQ(CodeOf(Factor22TimeGapTwoBack, horse.At(5)), "+A  ")
       << "second at +000: \"+\" and the margin code as stored";
+}
+
+TEST(AltSlots18To22Test, InTheRegistryAsAlternatives) {
+  const std::pair<const char*, int> kNames[] = {
+      {"Factor18BreederCode", 18},    {"Factor18BreederOwnerRate", 18},
+      {"Factor19TrainerCode", 19},    {"Factor19TrainerTableRate", 19},
+      {"Factor20ThirdDamCode", 20},   {"Factor20SireSireCode", 20},
+      {"Factor20JockeyTop2Rate", 20}, {"Factor20JockeyRecentTop2Rate", 20},
+      {"Factor20SirePrizeLog", 20},   {"Factor22SaleCountryCode", 22},
+      {"Factor22ori2", 22},           {"Factor22TimeGapTwoBack", 22},
+  };
+  for (const auto& [name, slot] : kNames) {
+    const CalculatorInfo* c = FindCalculator(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->slot, slot) << name;
+    EXPECT_FALSE(c->live) << name;
+  }
 }
 
 }  // namespace

@@ -271,5 +271,20 @@ TEST(AltSlots24To28Test, FemaleFamily) {
   EXPECT_EQ(CodeAt1(Factor27FemaleFamily, ExRun().Set(kThirdDam, "1000000001")), kFails);
 }
 
+TEST(AltSlots24To28Test, InTheRegistryAsAlternatives) {
+  const std::pair<const char*, int> kNames[] = {
+      {"Factor24DamAge", 24},        {"Factor24HorseNumber", 24},  {"Factor25JockeyAge", 25},
+      {"Factor25JockeyForm", 25},    {"Factor25AgeCondition", 25}, {"Factor25RacePrize", 25},
+      {"Factor26TimeGap", 26},       {"FemaleLineLookup", 27},     {"Factor27FemaleFamily", 27},
+      {"Factor27PrevOddsPlace", 27}, {"Factor28Runners", 28},
+  };
+  for (const auto& [name, slot] : kNames) {
+    const CalculatorInfo* c = FindCalculator(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->slot, slot) << name;
+    EXPECT_FALSE(c->live) << name;
+  }
+}
+
 }  // namespace
 }  // namespace orvan

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "category/testing/master_records.h"
 #include "category/testing/runs.h"
@@ -300,6 +301,22 @@ TEST(AltSlots29To30Test, BreederRate) {
             "8")
       << "no breeder file: a breeder without a record";
   EXPECT_FALSE(empty.Exists("C:\\ORVANPROJECT\\BREEDERSEISEI.dat"));
+}
+
+TEST(AltSlots29To30Test, InTheRegistryAsAlternatives) {
+  const std::pair<const char*, int> kNames[] = {
+      {"Factor29TimeGapBand", 29},       {"Factor29FinalRatio", 29},
+      {"Factor29AgariPaceRatio", 29},    {"Factor29PlaceLapRatio", 29},
+      {"Factor29SurfaceLapRatio", 29},   {"Factor30BirthMonthSex", 30},
+      {"Factor30SurfaceFinalRatio", 30}, {"Factor30SurfaceTimeRatio", 30},
+      {"Factor30BreederRate", 30},
+  };
+  for (const auto& [name, slot] : kNames) {
+    const CalculatorInfo* c = FindCalculator(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->slot, slot) << name;
+    EXPECT_FALSE(c->live) << name;
+  }
 }
 
 }  // namespace
