@@ -88,7 +88,8 @@ std::optional<int32_t> BirthDayNumber(std::string_view run) {
 
 int32_t LastFourDigitsOfDays(int64_t d) {
   // Always a number: four digits, or a shorter text with its sign.
-  std::string_view last = LastChars(NumberText(d + 10000), 4);
+  const std::string text = NumberText(d + 10000);
+  std::string_view last = LastChars(text, 4);
   int32_t v = 0;
   bool negative = false;
   for (char c : last) {
