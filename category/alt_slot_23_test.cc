@@ -156,6 +156,23 @@ TEST(AltSlot23Test, GoingTimeShift) {
        turf2,
        "010000",
        "a gap is read leniently and never fails: \"+0x4\" counts 0, so c = 0 and d = 0"},
+      // Gaps read leniently may carry decimals, which put d next to the limits.
+      {{{"10", "2", "1", "+4.0"}, {"10", "3", "1", "-.01"}},
+       turf2,
+       "050000",
+       "d = 2.005 lies above 2.00001"},
+      {{{"10", "2", "1", "+.01"}, {"10", "3", "1", "+.00"}},
+       turf2,
+       "020000",
+       "d = 0.005 lies above 0.00001"},
+      {{{"10", "2", "1", "+.01"}, {"10", "3", "1", "+.02"}},
+       turf2,
+       "005000",
+       "d = -0.005 lies below -0.00001"},
+      {{{"10", "2", "1", "-.01"}, {"10", "3", "1", "+4.0"}},
+       turf2,
+       "001000",
+       "d = -2.005 lies below -2.0001"},
   };
   for (const Case& c : kCases) {
     Horse horse;
