@@ -43,7 +43,8 @@ std::string CompletionText(std::string_view label, int64_t count);
 // The end of every step: the completion text when nothing failed; otherwise
 // a message box naming the first failing file, its OS error and the number of
 // failures, and that failure in the status text instead of the completion
-// text. Refused ids are reported in a message box of their own.
+// text. Refused ids are reported in a message box of their own, which names
+// the first few.
 StepResult FinishStep(const StepFailures& failures, std::string completion_text);
 
 // The check a step runs before it deletes, truncates or rewrites anything:

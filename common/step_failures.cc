@@ -10,9 +10,10 @@ bool StepFailures::Note(const Status& s) {
   return false;
 }
 
-void StepFailures::NoteRefusedId() {
+void StepFailures::NoteRefusedId(std::string_view id) {
   std::lock_guard<std::mutex> l(mu_);
   refused_++;
+  if (named_refused_.size() < kNamedRefusedIds) named_refused_.emplace_back(id);
 }
 
 bool StepFailures::ok() const {
@@ -33,6 +34,11 @@ int64_t StepFailures::count() const {
 int64_t StepFailures::refused_ids() const {
   std::lock_guard<std::mutex> l(mu_);
   return refused_;
+}
+
+std::vector<std::string> StepFailures::named_refused_ids() const {
+  std::lock_guard<std::mutex> l(mu_);
+  return named_refused_;
 }
 
 std::string StepFailures::Message() const {

@@ -27,13 +27,16 @@ TEST(StepFailuresTest, KeepsFirstFailureAndCounts) {
   EXPECT_EQ(f.Message(), "/d/SE20200101NEW.dat: No space left on device (3 failures)");
 }
 
-TEST(StepFailuresTest, RefusedIdsAreNotFileFailures) {
+TEST(StepFailuresTest, RefusedIdsAreNotFileFailuresAndTheFirstFewAreKept) {
   StepFailures f;
-  f.NoteRefusedId();
-  f.NoteRefusedId();
+  f.NoteRefusedId("a/b");
+  f.NoteRefusedId("");
   EXPECT_TRUE(f.ok());
   EXPECT_EQ(f.refused_ids(), 2);
   EXPECT_EQ(f.count(), 0);
+  for (int i = 0; i < 10; ++i) f.NoteRefusedId(std::to_string(i) + ".");
+  EXPECT_EQ(f.refused_ids(), 12);
+  EXPECT_EQ(f.named_refused_ids(), (std::vector<std::string>{"a/b", "", "0.", "1.", "2."}));
 }
 
 TEST(StepFailuresTest, SharedByThreads) {
@@ -43,7 +46,7 @@ TEST(StepFailuresTest, SharedByThreads) {
     threads.emplace_back([&] {
       for (int i = 0; i < 1000; i++) {
         f.Note(Status::IOError("/d/x.dat", EIO));
-        f.NoteRefusedId();
+        f.NoteRefusedId("..");
       }
     });
   }

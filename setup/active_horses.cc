@@ -101,7 +101,7 @@ void ListActiveHorses(const StepContext& ctx, StepFailures* failures) {
   std::vector<std::string> paths(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
     ctx.Yield();
-    if (!dir.IdPath(kHorseFolder, ids[i], ".dat", &paths[i]).ok()) failures->NoteRefusedId();
+    if (!dir.IdPath(kHorseFolder, ids[i], ".dat", &paths[i]).ok()) failures->NoteRefusedId(ids[i]);
   }
 
   std::vector<std::string> listed(ids.size());
@@ -237,7 +237,7 @@ void RateJockeys(const StepContext& ctx, StepFailures* failures) {
   for (size_t i = 0; i < codes.size(); ++i) {
     if (!dir.IdPath(kJockeyFolder, codes[i], ".dat", &paths[i].history).ok() ||
         !dir.IdPath(kCountFolder, codes[i], ".dat", &paths[i].counts).ok()) {
-      failures->NoteRefusedId();
+      failures->NoteRefusedId(codes[i]);
       paths[i] = {};
     }
   }

@@ -184,7 +184,7 @@ TEST_F(ActiveHorsesTest, ActiveHorsesAreThoseWhoseLastRunIsFrom2000On) {
   EXPECT_EQ(count, 4);
   EXPECT_EQ(r.text, "終わり  4");
   ASSERT_EQ(r.messages.size(), 1u);  // the refused id only
-  EXPECT_NE(r.messages[0].find("1 ids refused"), std::string::npos) << r.messages[0];
+  EXPECT_NE(r.messages[0].find("1 id refused"), std::string::npos) << r.messages[0];
   EXPECT_GE(yields_, 8);  // once per listed horse
 }
 
@@ -250,7 +250,7 @@ TEST_F(ActiveHorsesTest, JockeyCourseAndDayRates) {
   EXPECT_EQ(ReadFile("KISHUGOTOSETUP/7.dat"), "");
   EXPECT_EQ(r.text, "終わり  0");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("1 ids refused"), std::string::npos);
+  EXPECT_NE(r.messages[0].find("1 id refused"), std::string::npos);
 
   // A shorter list next time: the file is as long as the list.
   WriteFile("KISHUNUM20200101.dat", IdListText({"00007"}));

@@ -359,7 +359,7 @@ StepResult FamilyStatsStep(const StepContext& ctx, const FamilySettings& setting
   // back as none (only an unsafe one does) has no family file and sums to 0.
   std::unordered_set<std::string_view> refused;
   auto refuse = [&](std::string_view id) {
-    if (refused.insert(id).second) failures.NoteRefusedId();
+    if (refused.insert(id).second) failures.NoteRefusedId(id);
   };
   std::vector<std::string> family_paths(families.size());
   for (size_t f = 0; f < families.size(); ++f) {

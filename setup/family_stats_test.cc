@@ -320,7 +320,13 @@ TEST_P(FamilyStepTest, WritesWhatTheLiteralAlgorithmWrites) {
     EXPECT_EQ(count, 8);
     ASSERT_EQ(r.messages.size(), 1u);
     // Two unsafe numbers, each counted once however many files it would name.
-    EXPECT_EQ(r.messages[0], "2 ids refused as file names (only letters, digits and blanks)");
+    // Named in the order met, each shown safely.
+    EXPECT_EQ(
+        r.messages[0].rfind("2 ids refused as file names (only letters, digits and blanks): \"", 0),
+        0u)
+        << r.messages[0];
+    EXPECT_NE(r.messages[0].find("\\x2200000005\", \""), std::string::npos) << r.messages[0];
+    EXPECT_NE(r.messages[0].find("/00000001\""), std::string::npos) << r.messages[0];
     EXPECT_GT(literal_refused, 0);
 
     auto want = literal.Tree();

@@ -166,7 +166,7 @@ void FileRecordsUnderIds(const StepContext& ctx, const IdFilingJob& job, StepFai
     if (slot_of.count(item)) continue;
     std::string path;
     if (!dir.IdPath(job.folder, item, ".dat", &path).ok()) {
-      failures->NoteRefusedId();
+      failures->NoteRefusedId(item);
       continue;
     }
     slot_of.emplace(item, static_cast<uint32_t>(paths.size()));

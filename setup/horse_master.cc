@@ -100,10 +100,12 @@ void FormTotalsText(const StatItems& items, std::string* text) {
 }
 
 // A failure of one horse's files, kept with the horse's position so that
-// the failures are noted in horse order whichever thread met them.
+// the failures are noted in horse order whichever thread met them. A
+// pedigree number refused as a file name is one too (refused set).
 struct HorseFailure {
   size_t horse;
   Status status;
+  bool refused = false;
 };
 
 // Step 4: the two files of every horse and the rate file.
@@ -136,12 +138,12 @@ void WritePerHorseFiles(const StepContext& ctx, std::span<const std::string_view
                 std::min(rate.size(), kHorseRateRecordLength));
 
     std::string block_path, totals_path;
+    std::vector<HorseFailure>& failed = worker_failures[static_cast<size_t>(worker)];
     if (!dir.IdPath(kBlockFolder, pedigree, kPerHorseSuffix, &block_path).ok() ||
         !dir.IdPath(kTotalsFolder, pedigree, kPerHorseSuffix, &totals_path).ok()) {
-      failures->NoteRefusedId();
+      failed.push_back({r, Status::OK(), /*refused=*/true});
       return;
     }
-    std::vector<HorseFailure>& failed = worker_failures[static_cast<size_t>(worker)];
     FormBlockText(block, &mine.block);
     if (Status s = RewriteFile(fs, block_path, mine.block); !s.ok()) {
       failed.push_back({r, std::move(s)});
@@ -158,7 +160,13 @@ void WritePerHorseFiles(const StepContext& ctx, std::span<const std::string_view
   }
   std::stable_sort(all.begin(), all.end(),
                    [](const HorseFailure& a, const HorseFailure& b) { return a.horse < b.horse; });
-  for (const HorseFailure& f : all) failures->Note(f.status);
+  for (const HorseFailure& f : all) {
+    if (f.refused) {
+      failures->NoteRefusedId(FieldBytes(horses[f.horse], um::kPedigreeNumber));
+    } else {
+      failures->Note(f.status);
+    }
+  }
 
   // Written anew: records of an earlier, longer run would belong to horses
   // that are no longer record r of the cleaned file.

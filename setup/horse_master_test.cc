@@ -329,7 +329,8 @@ TEST_F(HorseMasterTest, UnsafePedigreeNumberGetsNoFilesButKeepsItsPlaces) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.text, "UM 終わり  0 3");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("1 ids refused"), std::string::npos) << r.messages[0];
+  EXPECT_EQ(r.messages[0],
+            "1 id refused as file names (only letters, digits and blanks): \"../../x.y \"");
   EXPECT_EQ(Folder(root_, "KYOSOBA").size(), 2u);
   EXPECT_EQ(Folder(root_, "KYOSOBAN").size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(root_ + "/x.y"));

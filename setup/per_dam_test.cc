@@ -216,7 +216,9 @@ TEST_F(PerDamTest, RefusedIdsAreSkippedAndCounted) {
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.text, "SK/HN 終わり  4");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].rfind("3 ids refused", 0), 0u) << r.messages[0];
+  EXPECT_EQ(r.messages[0],
+            "3 ids refused as file names (only letters, digits and blanks): "
+            "\"..\\x5C..\\x5Cx00\", \"D/00000002\", \"アア000000\"");
   std::map<std::string, std::string> want = {{"D000000001", ProgenyRecord(foals[1])}};
   EXPECT_EQ(DamFiles(), want);
   // Nothing was written outside the folder.

@@ -352,7 +352,9 @@ TEST_F(RaceHistoriesTest, RefusedIdsAreSkippedAndReported) {
   StepResult r = RunJockeys();
   EXPECT_EQ(r.text, "SE/KS 終わり  2");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("3 ids refused"), std::string::npos) << r.messages[0];
+  EXPECT_EQ(r.messages[0],
+            "3 ids refused as file names (only letters, digits and blanks): \"../..\", \"\", "
+            "\"0\\x5C12\"");
   EXPECT_EQ(ReadFile("KISHUGOTOSETUP/01234.dat"), Runner(good));
   std::vector<std::string> names;
   for (const auto& e : stdfs::recursive_directory_iterator(root_)) names.push_back(e.path());

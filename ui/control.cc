@@ -135,9 +135,14 @@ bool SetControlText(Control& control, const QString& text) {
     case ControlKind::kOptionButton:
       static_cast<QAbstractButton*>(control.widget)->setText(text);
       return true;
-    case ControlKind::kTextBox:
-      static_cast<QLineEdit*>(control.widget)->setText(text);
+    case ControlKind::kTextBox: {
+      auto* edit = static_cast<QLineEdit*>(control.widget);
+      edit->setText(text);
+      // A one-line box scrolls to its cursor, which setText puts at the
+      // end: a long failure text would show only its last words.
+      edit->setCursorPosition(0);
       return true;
+    }
     case ControlKind::kMultiLineTextBox:
       static_cast<QPlainTextEdit*>(control.widget)->setPlainText(text);
       return true;

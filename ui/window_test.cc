@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTableView>
@@ -208,6 +209,28 @@ TEST_F(WindowTest, TextBoxChangesByCodeAreReportedTypedTextAndCaptionsAreNot) {
   EXPECT_EQ(capture.lines(),
             (std::vector<std::string>{"FormTest.Text1: RA 終わり  5", "FormTest.Text2: 終了",
                                       "FormTest.Text1: RA 終わり  5"}));
+}
+
+// A one-line text box too narrow for its text shows the text's start: the
+// beginning of a failure says what failed.
+TEST_F(WindowTest, AOneLineTextBoxShowsTheStartOfALongText) {
+  FormTest* w = Window::Open<FormTest>();
+  const std::string text =
+      "エラー: /home/user/ORVANPROJECT/RA20200101.dat: No such file or directory (1 failure)";
+  auto* edit = w->widget()->findChild<QLineEdit*>("Text1");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_GT(edit->fontMetrics().horizontalAdvance(QString::fromStdString(text)), edit->width());
+  w->SetText("Text1", text);
+  EXPECT_EQ(w->Text("Text1"), text);
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  // What it shows: the start, drawn as a box holding only the start is.
+  QCoreApplication::processEvents();
+  const QImage shown = edit->grab().toImage();
+  w->SetText("Text1", "エラー: /home/user/");
+  QCoreApplication::processEvents();
+  const QImage start = edit->grab().toImage();
+  const int left = edit->fontMetrics().horizontalAdvance(QStringLiteral("エラー: /home"));
+  EXPECT_EQ(shown.copy(0, 0, left, shown.height()), start.copy(0, 0, left, start.height()));
 }
 
 TEST_F(WindowTest, ModalDialogWithTenMillisecondTimerClosesItselfAndHandsBackItsResult) {
