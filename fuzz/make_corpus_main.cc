@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/expanded_run_record.h"
 #include "records/layout.h"
 
 namespace orvan {
@@ -180,6 +181,71 @@ std::vector<Seed> IdSeeds() {
   };
 }
 
+// Alternative calculators: [pos][run count] runs, then the statistics bytes
+// (one record whose key matches a field of the runs).
+std::string AltRun(std::string_view date, std::string_view track, std::string_view weight) {
+  std::string r(kExpandedRunRecordLength, ' ');
+  auto put = [&r](StoredField f, std::string_view text) {
+    r.replace(static_cast<size_t>(f.offset), text.size(), text);
+  };
+  put(ex::kYear, date.substr(0, 4));
+  put(ex::kMonthDay, date.substr(4, 4));
+  put(ex::kCourseCode, "05");
+  put(ex::kMeeting, "02");
+  put(ex::kDayOfMeeting, "08");
+  put(ex::kRaceNumber, "11");
+  put(ex::kBracketNumber, "5");
+  put(ex::kHorseNumber, "07");
+  put(ex::kPedigreeNumber, "2019100001");
+  put(ex::kWeekdayCode, "1");
+  put(ex::kBirthDate, "20190315");
+  put(ex::AncestorSlot(ex::kSireSlot), "1000000001");
+  put(ex::AncestorSlot(ex::kDamSlot), "20000000012010");
+  put(ex::AncestorSlot(ex::kSecondDamSlot), "3000000001");
+  put(ex::kSexCode, "2");
+  put(ex::kOwnerCode, "000001");
+  put(ex::kWeightCarried, "550");
+  put(ex::kJockeyCode, "01014");
+  put(ex::kBodyWeight, weight);
+  put(ex::kAbnormalityCode, "0");
+  put(ex::kArrivalOrder, "02");
+  put(ex::kFinalPlacing, "02");
+  put(ex::kCornerPositions, "05040302");
+  put(ex::kWinOdds, "0035");
+  put(ex::kPrizeMoney, "00100000");
+  put(ex::kLast3fTime, "345");
+  put(ex::kDistance, "1600");
+  put(ex::kTrackCode, track);
+  put(ex::kCourseCategory, "A ");
+  put(ex::kWeatherCode, "1");
+  put(ex::kTurfGoing, "1");
+  put(ex::kDirtGoing, "2");
+  put(ex::kLast3fLapTotal, "350");
+  put(ex::kFirst4fTime, "470");
+  put(ex::kLast4fLapTotal, "460");
+  r.replace(static_cast<size_t>(ex::kCrLf.offset), 2, "\r\n");
+  return r;
+}
+
+std::string AltInput(char pos, std::string_view key, std::string_view track) {
+  std::string out{pos, 1};
+  out += AltRun("20210101", "11", "480") + AltRun("20210115", track, "470");
+  std::string stats(402, '0');
+  stats.replace(0, key.size(), key);
+  return out + stats;
+}
+
+std::vector<Seed> AltCalculatorSeeds() {
+  return {
+      {"jockey", AltInput(1, "01014", "11")},
+      {"horse", AltInput(1, "2019100001", "24")},
+      {"sire", AltInput(1, "1000000001", "11")},
+      {"second-dam", AltInput(1, "30000000", "51")},
+      {"owner", AltInput(0, "000001", "11")},
+      {"one-run", std::string{0, 0} + AltRun("20210101", "  ", "   ")},
+  };
+}
+
 bool WriteSeeds(const fs::path& dir, const std::vector<Seed>& seeds) {
   fs::create_directories(dir);
   for (const Seed& s : seeds) {
@@ -219,5 +285,6 @@ int main(int argc, char** argv) {
   ok = WriteSeeds(root / "text_file_fuzzer", TextFileSeeds()) && ok;
   ok = WriteSeeds(root / "cp932_fuzzer", Cp932Seeds()) && ok;
   ok = WriteSeeds(root / "id_file_name_fuzzer", IdSeeds()) && ok;
+  ok = WriteSeeds(root / "alt_calculators_fuzzer", AltCalculatorSeeds()) && ok;
   return ok ? 0 : 1;
 }
