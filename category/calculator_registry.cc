@@ -5,10 +5,6 @@
 
 namespace orvan {
 
-// Modules still to be built list nothing yet; each replaces its line here
-// with its own table.
-std::span<const CalculatorInfo> ResidualCalculators() { return {}; }
-
 std::span<const CalculatorInfo> AllCalculators() {
   static const std::vector<CalculatorInfo> all = [] {
     std::vector<CalculatorInfo> v;
