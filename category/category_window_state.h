@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "category/category_model.h"
 #include "category/factor_record.h"
 #include "category/female_line_table.h"
+#include "common/data_dir.h"
 #include "history/expanded_run_record.h"
 
 namespace orvan {
@@ -47,7 +49,23 @@ struct CategoryWindowState {
   int factor_slot = 0;
   std::string lookup_value;
   std::array<int32_t, kFactorSlotCount + 1> category_row{};
+
+  // (The categorisation steps keep their CategoryTable here.)
 };
+
+inline constexpr std::string_view kHorseListPath = "C:\\ORVANPROJECT\\KETTONUM20200101.dat";
+inline constexpr std::string_view kFemaleLinePath = "C:\\ORVANPROJECT\\FL20200101.dat";
+
+// Step 1 of the load: the horse list, item by item to the end of the file.
+// On failure horse_list_ok is false and the status names the file.
+Status LoadHorseList(const DataDir& dir, CategoryWindowState* state);
+
+// The load event of a category window, in its order: the horse list, the
+// female-line table, the model of turf, dirt and steeplechase. It never
+// refuses: a file that is missing or cannot be read whole gives a message
+// (returned, for message boxes) naming the file, and what was read whole
+// is kept. There is no cap on horses, mares or categories.
+std::vector<std::string> LoadCategoryWindow(const DataDir& dir, CategoryWindowState* state);
 
 }  // namespace orvan
 

@@ -19,6 +19,8 @@
 
 namespace orvan {
 
+using main_window::FemaleLineTable;
+
 namespace {
 
 constexpr char kLabel[] = "HN 終わり";

@@ -73,6 +73,11 @@ class FemaleLineColumns {
   LoadBuffer bytes_;
 };
 
+// The main window's female-line table; the category window has one of its
+// own (category/female_line_table.h), read back from the file this one
+// writes.
+namespace main_window {
+
 class FemaleLineTable {
  public:
   // mares: the rows, breeding-horse records in master order. The records
@@ -121,13 +126,15 @@ class FemaleLineTable {
   std::unique_ptr<int32_t[]> dam_row_;  // row of each mare's dam number, -1 if none
 };
 
+}  // namespace main_window
+
 // Writes FL20200101.dat's content for every row of the table to path:
 // over the old bytes from offset 0, then cut where the new content ends (a
 // file that already holds data is not emptied page by page first). Rows are
 // formatted in slices by up to `threads` workers (0 = a few, by the CPUs the
 // process may run on), each writing its own slices, in row order.
-Status WriteFemaleLineFile(FileSystem* fs, const std::string& path, const FemaleLineTable& table,
-                           int threads = 0);
+Status WriteFemaleLineFile(FileSystem* fs, const std::string& path,
+                           const main_window::FemaleLineTable& table, int threads = 0);
 
 // *record_count := N, the master's record count (the raw count while the
 // master is built).

@@ -13,6 +13,8 @@
 #include "common/data_dir.h"
 
 namespace orvan {
+
+using main_window::FemaleLineTable;
 namespace {
 
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "category/form_categorysetup2024z.h"
 #include "setup/active_horses.h"
 #include "setup/breeding_horses.h"
 #include "setup/horse_master.h"
@@ -36,10 +37,10 @@ constexpr ControlDef kControls[] = {
     {"Text1", ControlKind::kTextBox, "Text1", 2040, 480, 2295, 615},
 };
 
-// The step buttons and their steps. Command9 and Command10 (the openers of
-// the expanded-history and category windows) and Command13 (the winning-
-// margin step) get their handlers with those windows' modules; Command16
-// has no handler at all.
+// The step buttons and their steps. Command9 (the opener of the expanded-
+// history window) and Command13 (the winning-margin step) get their
+// handlers with that window's module; Command10 opens a category window;
+// Command16 has no handler at all.
 constexpr StepButton kStepButtons[] = {
     {"Command1", RaceCleaningStep},
     {"Command2", RunnerCleaningStep},
@@ -71,6 +72,8 @@ FormPelmora::FormPelmora(DataDir dir) : Window(kFormPelmoraWindow), dir_(std::mo
     StepFn step = b.step;
     OnStep(b.control, [this, step](const YieldFn& yield) { RunStep(step, yield); });
   }
+  // One more category window per click, modeless; it loads before it shows.
+  OnClick("Command10", [this] { Window::Open<FormCATEGORYSETUP2024Z>(dir_); });
 }
 
 void FormPelmora::RunStep(StepFn step, const YieldFn& yield) {

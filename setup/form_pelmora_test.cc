@@ -7,6 +7,8 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,7 +137,7 @@ TEST_F(FormPelmoraTest, NoStepStartsWhileAnotherRuns) {
 TEST_F(FormPelmoraTest, ButtonsWithoutAStepHereDoNothing) {
   HeadlessCapture capture;
   FormPelmora* w = Open();
-  for (const char* button : {"Command16", "Command9", "Command10", "Command13"}) {
+  for (const char* button : {"Command16", "Command9", "Command13"}) {
     SCOPED_TRACE(button);
     ASSERT_TRUE(w->Press(button).ok());
     EXPECT_EQ(w->Text("Text1"), "Text1");
@@ -144,6 +146,21 @@ TEST_F(FormPelmoraTest, ButtonsWithoutAStepHereDoNothing) {
   EXPECT_TRUE(capture.lines().empty());
   // Every wired button is a step button of the table.
   for (const StepButton& b : FormPelmoraSteps()) EXPECT_TRUE(w->HasControl(b.control));
+}
+
+TEST_F(FormPelmoraTest, Command10OpensOneMoreCategoryWindowPerClick) {
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  ASSERT_TRUE(w->Press("Command10").ok());
+  Window* first = Window::FindOpen("FormCATEGORYSETUP2024Z");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(w->Press("Command10").ok());
+  EXPECT_EQ(Window::OpenCount(), 3);
+  EXPECT_NE(Window::FindOpen("FormCATEGORYSETUP2024Z"), first);
+  EXPECT_TRUE(first->widget()->isVisible());
+  EXPECT_EQ(w->Text("Text1"), "Text1");
+  // The files are missing here: each window says so as it opens, and opens.
+  EXPECT_GT(MessageBoxCount(), 0);
 }
 
 TEST_F(FormPelmoraTest, EveryStepButtonRunsAStep) {
@@ -185,6 +202,49 @@ TEST(PelmoraProgramTest, HeadlessRunOfTheFirstThreeSteps) {
             "FormPelmora.Text1: SE 終わり  0\n"
             "FormPelmora.Text1: UM 終わり  0 1\n");
   EXPECT_TRUE(std::filesystem::exists(root + "/KYOSOBA/2019100001.dat"));
+  std::filesystem::remove_all(root);
+}
+
+// The driver reaches the category window's controls by the window's name.
+TEST(PelmoraProgramTest, HeadlessExtractionInACategoryWindow) {
+  const std::string root = TempRoot();
+  std::filesystem::create_directory(root + "/UMAGOTOEXSETUP");
+  WriteHostFile(root + "/KETTONUM20200101.dat", "\"2019100001\"\r\n");
+  WriteHostFile(root + "/FL20200101.dat", "");
+  // An empty model: 30 counts of 0 per surface.
+  std::string zeros;
+  for (int k = 0; k < 30; ++k) zeros += "0\r\n";
+  for (const char* s : {"Siba", "Dirt", "Shog"}) {
+    const std::string m = root + "/OPTION1N/";
+    WriteHostFile(m + "KV7" + s + "TotalData201401N2018.dat", zeros);
+    WriteHostFile(m + s + "ItemCategory201401N2018.dat", "");
+    for (const char* w : {"Agari", "Pace", "Soha"}) {
+      WriteHostFile(m + "KV7" + s + w + "WeightData201401N2018.dat", "");
+    }
+  }
+  std::string run(1341, ' ');
+  run.replace(11, 10, "2020010505");
+  run.replace(775, 2, "11");
+  WriteHostFile(root + "/UMAGOTOEXSETUP/2019100001EX.dat", run);
+  const std::string command = "ORVANPROJECT_ROOT='" + root + "' QT_QPA_PLATFORM=offscreen '" +
+                              ORVAN_PELMORA_BINARY +
+                              "' --headless --press Command10 --type "
+                              "FormCATEGORYSETUP2024Z.Text1=202001 --press "
+                              "FormCATEGORYSETUP2024Z.Option1 --press "
+                              "FormCATEGORYSETUP2024Z.Command1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  for (size_t got; (got = fread(buf, 1, sizeof(buf), p)) > 0;) out.append(buf, got);
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("FormCATEGORYSETUP2024Z.Text1: 終わり\n"), std::string::npos) << out;
+  std::ifstream list(root + "/SIBA202001N.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << list.rdbuf();
+  EXPECT_EQ(bytes.str(), "\"2019100001\"\r\n");
   std::filesystem::remove_all(root);
 }
 #endif

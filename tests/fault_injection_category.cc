@@ -6,6 +6,7 @@
 #include "category/categorisation_step.h"
 #include "category/category_table.h"
 #include "category/category_window_state.h"
+#include "category/extraction.h"
 #include "category/factor_record.h"
 #include "category/surface.h"
 
@@ -53,6 +54,15 @@ FaultCase Categorisation(const char* name, Surface surface) {
 
 std::vector<FaultCase> CategoryWindowFaultCases() {
   return {
+      // 抽出 for turf in a window whose horse list loaded (outside the count).
+      {"ExtractionStep",
+       [](const StepContext& c, int32_t*) {
+         CategoryWindowState state;
+         LoadHorseList(DataDir(c.dir->root(), FileSystem::Default()), &state).ok();
+         return ExtractionStep(c, &state, "202001", 1);
+       },
+       {"SIBA202001N.dat", "UMAGOTOEXSETUP/"},
+       nullptr},
       Categorisation("TurfCategorisationStep", Surface::kTurf),
       Categorisation("DirtCategorisationStep", Surface::kDirt),
       Categorisation("SteeplechaseCategorisationStep", Surface::kSteeplechase),

@@ -39,7 +39,7 @@ struct JvGenScale {
 inline constexpr uint32_t kNoOne = 0xFFFFFFFFu;
 inline constexpr int kGenerations = 14;
 
-enum Surface : uint8_t { kTurf = 0, kDirt = 1, kJump = 2 };
+enum TrackSurface : uint8_t { kTurf = 0, kDirt = 1, kJump = 2 };
 
 struct BreedingHorse {
   uint32_t sire = kNoOne;  // index into hn; kNoOne for the oldest generation
