@@ -131,7 +131,7 @@ StepResult ExtractionStep(const StepContext& ctx, CategoryWindowState* state,
   RunStepWorkers(ctx, horses.size(), StepWorkerCount(0, horses.size()), [&](int, size_t i) {
     std::string path;
     if (!dir.IdPath(kExpandedFolder, horses[i], "EX.dat", &path).ok()) {
-      failures.NoteRefusedId();
+      failures.NoteRefusedId(horses[i]);
       return;
     }
     failures.Note(

@@ -164,7 +164,8 @@ TEST_F(ExtractionTest, RefusedIdsAndMissingFolderAndPartialRecord) {
   StepResult r = Extract("202001", 1);
   EXPECT_EQ(r.text, "終わり");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("1 ids refused"), std::string::npos);
+  EXPECT_NE(r.messages[0].find("1 id refused"), std::string::npos);
+  EXPECT_NE(r.messages[0].find("../../x"), std::string::npos);
   EXPECT_EQ(Get("SIBA202001N.dat"), List({"2017100001"}));
 
   std::filesystem::remove_all(P("UMAGOTOEXSETUP"));
