@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,15 +34,46 @@ constexpr std::array<CategorisationFiles, kSurfaceCount> kFiles{{
      "KV7ShogSohaData202001N2024.dat", "障IC"},
 }};
 
-// Records per piece of the design files: a piece of each file is a little
-// over 1 MiB, so it goes to the kernel as one write of its own.
-constexpr int64_t kPieceRecords = 12288;
+// Records per block of the count: some 200 KiB of the file.
+constexpr int64_t kCountBlockRecords = 1024;
+// Records per piece of the design files: some 400 KiB of each file.
+constexpr int64_t kPieceRecords = 4096;
 // Bytes of a design line, roughly: a target and thirty small numbers.
 constexpr size_t kLineBytesGuess = 100;
+// The design files' write buffer: smaller than a piece, so that the pieces
+// go to the kernel as they stand and only the header is buffered.
+constexpr size_t kDesignBufferBytes = 64 << 10;
+// Formatting threads at most, and pieces in memory per thread: a few
+// pieces ahead of the writer keep it busy, and buffers used again keep the
+// step from faulting in fresh memory for every piece.
+constexpr int kMaxFormatThreads = 8;
+constexpr size_t kPiecesPerThread = 2;
 
 const StepContext kNoYield{};
 
 // ---- Outputs
+
+// ",n" for the category numbers below 10000, the most a line holds.
+struct IndexText {
+  char text[8];
+  size_t size;
+};
+constexpr int kIndexTexts = 10000;
+
+const std::array<IndexText, kIndexTexts>& IndexTexts() {
+  static const std::array<IndexText, kIndexTexts> texts = [] {
+    std::array<IndexText, kIndexTexts> t{};
+    for (int n = 0; n < kIndexTexts; ++n) {
+      t[static_cast<size_t>(n)].text[0] = ',';
+      char* end =
+          std::to_chars(t[static_cast<size_t>(n)].text + 1, t[static_cast<size_t>(n)].text + 8, n)
+              .ptr;
+      t[static_cast<size_t>(n)].size = static_cast<size_t>(end - t[static_cast<size_t>(n)].text);
+    }
+    return t;
+  }();
+  return texts;
+}
 
 std::string ValueListText(const CategoryTable& table) {
   std::string out;
@@ -67,8 +100,10 @@ std::string HeaderText(const CategoryTable& table, int64_t n) {
 
 // Opens path anew; false (noted) when it cannot be.
 bool OpenAnew(const DataDir& dir, std::string_view name, StepFailures* failures,
-              std::unique_ptr<BufferedWriter>* out) {
-  return failures->Note(BufferedWriter::Open(dir.fs(), dir.Path(name), OpenMode::kTruncate, out));
+              std::unique_ptr<BufferedWriter>* out,
+              size_t buffer_bytes = BufferedWriter::kDefaultBufferSize) {
+  return failures->Note(
+      BufferedWriter::Open(dir.fs(), dir.Path(name), OpenMode::kTruncate, out, buffer_bytes));
 }
 
 bool WriteAnew(const DataDir& dir, std::string_view name, std::string_view bytes,
@@ -81,71 +116,80 @@ bool WriteAnew(const DataDir& dir, std::string_view name, std::string_view bytes
 
 // The design lines, formatted in pieces on worker threads while the window
 // thread writes the pieces in record order, a piece of the Agari, Pace and
-// Soha file in turn. The first failing write ends it.
+// Soha file in turn. A worker formats at most a few pieces ahead of the
+// writer, into buffers used again. The first failing write ends it.
 class DesignLineWriter {
  public:
-  DesignLineWriter(const FactorRecords& records, const CategoryNumbers& numbers)
+  DesignLineWriter(const FactorRecords& records, const CategoryIdRows& rows)
       : records_(records),
-        numbers_(numbers),
-        pieces_(static_cast<size_t>((records.count() + kPieceRecords - 1) / kPieceRecords)) {}
+        rows_(rows),
+        pieces_(static_cast<size_t>((records.count() + kPieceRecords - 1) / kPieceRecords)),
+        ready_(pieces_, false) {}
 
   // True when every piece was written.
   bool Write(std::array<BufferedWriter*, 3> out) {
-    const int workers = StepWorkerCount(UsableCpus() - 1, pieces_.size());
+    if (pieces_ == 0) return true;
+    const int workers = StepWorkerCount(std::min(UsableCpus() - 1, kMaxFormatThreads), pieces_);
+    buffers_.resize(std::min(pieces_, kPiecesPerThread * static_cast<size_t>(workers)));
     std::vector<std::thread> pool;
-    if (!pieces_.empty()) {
-      for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Format(); });
-    }
+    for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Format(); });
     bool ok = true;
-    for (size_t p = 0; p < pieces_.size() && ok; ++p) {
-      Piece& piece = pieces_[p];
+    for (size_t p = 0; p < pieces_ && ok; ++p) {
       {
         std::unique_lock<std::mutex> lock(mu_);
-        ready_.wait(lock, [&] { return piece.ready; });
+        changed_.wait(lock, [&] { return ready_[p]; });
       }
+      const std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
       for (size_t f = 0; f < 3 && ok; ++f) {
-        out[f]->Write(piece.text[f]);
+        out[f]->Write(text[f]);
         ok = out[f]->status().ok();
-        std::string().swap(piece.text[f]);
       }
+      std::lock_guard<std::mutex> lock(mu_);
+      written_ = p + 1;
+      if (!ok) stop_ = true;
+      changed_.notify_all();
     }
-    stop_ = true;
     for (std::thread& t : pool) t.join();
     return ok;
   }
 
  private:
-  struct Piece {
-    std::array<std::string, 3> text;
-    bool ready = false;  // guarded by mu_
-  };
-
   void Format() {
-    for (size_t p; !stop_ && (p = next_.fetch_add(1)) < pieces_.size();) {
-      Piece& piece = pieces_[p];
+    for (size_t p; (p = next_.fetch_add(1)) < pieces_;) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        changed_.wait(lock, [&] { return stop_ || p < written_ + buffers_.size(); });
+        if (stop_) return;
+      }
+      std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
       const int64_t first = static_cast<int64_t>(p) * kPieceRecords;
       const int64_t count = std::min(kPieceRecords, records_.count() - first);
-      for (std::string& t : piece.text) t.reserve(static_cast<size_t>(count) * kLineBytesGuess);
-      AppendDesignLines(records_, numbers_, first, count, &piece.text[0], &piece.text[1],
-                        &piece.text[2]);
+      for (std::string& t : text) {
+        t.clear();
+        t.reserve(static_cast<size_t>(count) * kLineBytesGuess);
+      }
+      AppendDesignLines(records_, rows_, first, count, &text[0], &text[1], &text[2]);
       std::lock_guard<std::mutex> lock(mu_);
-      piece.ready = true;
-      ready_.notify_all();
+      ready_[p] = true;
+      changed_.notify_all();
     }
   }
 
   const FactorRecords& records_;
-  const CategoryNumbers& numbers_;
-  std::vector<Piece> pieces_;
+  const CategoryIdRows& rows_;
+  const size_t pieces_;
+  std::vector<std::array<std::string, 3>> buffers_;  // piece p in p % size()
   std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
   std::mutex mu_;
-  std::condition_variable ready_;
+  std::condition_variable changed_;
+  std::vector<bool> ready_;  // guarded by mu_
+  size_t written_ = 0;       // guarded by mu_: pieces written
+  bool stop_ = false;        // guarded by mu_
 };
 
 // Writes the six files in order; false at the first failure, which is noted.
 bool WriteOutputs(const DataDir& dir, const CategorisationFiles& files, const CategoryTable& table,
-                  const FactorRecords& records, const CategoryNumbers& numbers,
+                  const FactorRecords& records, const CategoryIdRows& rows,
                   StepFailures* failures) {
   if (!WriteAnew(dir, files.value_list, ValueListText(table), failures)) return false;
   if (!WriteAnew(dir, files.count_list, CountListText(table), failures)) return false;
@@ -153,9 +197,9 @@ bool WriteOutputs(const DataDir& dir, const CategorisationFiles& files, const Ca
   std::unique_ptr<BufferedWriter> total, agari, pace, soha;
   if (!OpenAnew(dir, files.total_data, failures, &total)) return false;
   total->Write(header);
-  const bool opened = OpenAnew(dir, files.agari_data, failures, &agari) &&
-                      OpenAnew(dir, files.pace_data, failures, &pace) &&
-                      OpenAnew(dir, files.soha_data, failures, &soha);
+  const bool opened = OpenAnew(dir, files.agari_data, failures, &agari, kDesignBufferBytes) &&
+                      OpenAnew(dir, files.pace_data, failures, &pace, kDesignBufferBytes) &&
+                      OpenAnew(dir, files.soha_data, failures, &soha, kDesignBufferBytes);
   if (!opened) {
     // Those opened are left empty, like the others once created anew.
     for (BufferedWriter* w : {total.get(), agari.get(), pace.get()}) {
@@ -166,7 +210,7 @@ bool WriteOutputs(const DataDir& dir, const CategorisationFiles& files, const Ca
   if (!failures->Note(total->Close())) return false;
   bool ok = true;
   for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) w->Write(header);
-  ok = DesignLineWriter(records, numbers).Write({agari.get(), pace.get(), soha.get()});
+  ok = DesignLineWriter(records, rows).Write({agari.get(), pace.get(), soha.get()});
   // Each writer keeps its first failure; the first writer in file order to
   // have one names it.
   for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) {
@@ -192,47 +236,105 @@ FactorRecords::FactorRecords(std::string_view data)
   }
 }
 
-void CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
-                             CategoryNumbers* numbers) {
+bool CategoryIdRows::Reset(int64_t count, int64_t piece_records) {
+  piece_records_ = std::max<int64_t>(piece_records, 1);
+  const size_t pieces = static_cast<size_t>((count + piece_records_ - 1) / piece_records_);
+  numbers_.assign(pieces * kFactorSlotCount, {});
+  return buffer_.Reset(static_cast<size_t>(count) * kFactorSlotCount * sizeof(int32_t));
+}
+
+bool CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
+                             CategoryIdRows* rows, int64_t piece_records) {
   table->Clear();
   const int64_t n = records.count();
   const int64_t whole = records.whole();
-  RunStepWorkers(
-      kNoYield, kFactorSlotCount, StepWorkerCount(threads, kFactorSlotCount), [&](int, size_t i) {
-        const int j = static_cast<int>(i) + 1;
-        std::vector<int32_t>& ids = (*numbers)[i];
-        ids.resize(static_cast<size_t>(n));
-        const std::span<int32_t> all(ids);
-        table->CountFactor(j, records.whole_records(), whole,
-                           all.first(static_cast<size_t>(whole)));
-        if (n > whole) {
-          table->CountFactor(j, records.record(whole), 1, all.subspan(static_cast<size_t>(whole)));
-        }
-        table->SortFactor(j);
-        for (int32_t& v : ids) v = table->NumberOfId(j, v);
-      });
+  // One piece per thread, so the file is read once, each piece by one
+  // thread; blocks of a piece are counted factor by factor while in the
+  // cache.
+  const int workers = StepWorkerCount(threads, static_cast<size_t>(n / kCountBlockRecords + 1));
+  if (piece_records <= 0) {
+    piece_records = std::max<int64_t>(kCountBlockRecords, (n + workers - 1) / workers);
+  }
+  if (!rows->Reset(n, piece_records)) return false;
+  std::vector<CategoryTable> parts(rows->pieces());
+  RunStepWorkers(kNoYield, parts.size(), workers, [&](int, size_t p) {
+    const int64_t first = static_cast<int64_t>(p) * piece_records;
+    const int64_t end = std::min(n, first + piece_records);
+    const int64_t end_whole = std::min(end, whole);
+    for (int64_t b = first; b < end_whole; b += kCountBlockRecords) {
+      const int64_t m = std::min(kCountBlockRecords, end_whole - b);
+      // The rest of the file, so that the fast reads may look past the block.
+      const std::string_view from =
+          records.whole_records().substr(static_cast<size_t>(b) * kFactorRecordLength);
+      for (int j = 1; j <= kFactorSlotCount; ++j) {
+        parts[p].CountFactor(j, from, m, rows->row(b) + (j - 1), kFactorSlotCount);
+      }
+    }
+    if (end > end_whole) {  // the partial last record
+      for (int j = 1; j <= kFactorSlotCount; ++j) {
+        parts[p].CountFactor(j, records.record(whole), 1, rows->row(whole) + (j - 1));
+      }
+    }
+  });
+  RunStepWorkers(kNoYield, kFactorSlotCount, StepWorkerCount(threads, kFactorSlotCount),
+                 [&](int, size_t i) {
+                   const int j = static_cast<int>(i) + 1;
+                   std::vector<std::vector<int32_t>> ids(parts.size());
+                   for (size_t p = 0; p < parts.size(); ++p)
+                     table->MergeFactor(j, parts[p], &ids[p]);
+                   table->SortFactor(j);
+                   for (size_t p = 0; p < parts.size(); ++p) {
+                     std::vector<int32_t>& numbers = rows->numbers(p, j);
+                     numbers.resize(ids[p].size());
+                     for (size_t k = 0; k < ids[p].size(); ++k) {
+                       numbers[k] = table->NumberOfId(j, ids[p][k]);
+                     }
+                   }
+                 });
+  return true;
 }
 
-void AppendDesignLines(const FactorRecords& records, const CategoryNumbers& numbers, int64_t first,
+void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows, int64_t first,
                        int64_t count, std::string* agari, std::string* pace, std::string* soha) {
-  // The thirty numbers and the line end, the same in all three files.
-  char indices[kFactorSlotCount * 12 + 2];
+  const std::array<IndexText, kIndexTexts>& small = IndexTexts();
+  // A line: the target, then the thirty numbers and the line end, which are
+  // the same in all three files; room for a whole IndexText copied at the
+  // end.
+  constexpr size_t kTargetRoom = 16;
+  char line[kTargetRoom + kFactorSlotCount * 12 + 8];
+  char* const indices = line + kTargetRoom;
+  constexpr StoredField kKeys[3] = {kAgariKeyField, kPaceKeyField, kSohaKeyField};
+  std::string* const out[3] = {agari, pace, soha};
   for (int64_t r = first; r < first + count; ++r) {
     char* p = indices;
-    for (const std::vector<int32_t>& of_factor : numbers) {
-      *p++ = ',';
-      p = std::to_chars(p, indices + sizeof(indices), of_factor[static_cast<size_t>(r)]).ptr;
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      const int32_t n = rows.Number(r, j);
+      if (n >= 0 && n < kIndexTexts) {
+        const IndexText& t = small[static_cast<size_t>(n)];
+        std::memcpy(p, t.text, sizeof(t.text));
+        p += t.size;
+      } else {
+        *p++ = ',';
+        p = std::to_chars(p, line + sizeof(line), n).ptr;
+      }
     }
     *p++ = '\r';
     *p++ = '\n';
     const std::string_view tail(indices, static_cast<size_t>(p - indices));
     const std::string_view record = records.record(r);
-    AppendTargetItem(FieldBytes(record, kAgariKeyField), agari);
-    agari->append(tail);
-    AppendTargetItem(FieldBytes(record, kPaceKeyField), pace);
-    pace->append(tail);
-    AppendTargetItem(FieldBytes(record, kSohaKeyField), soha);
-    soha->append(tail);
+    for (int f = 0; f < 3; ++f) {
+      const std::string_view key = FieldBytes(record, kKeys[f]);
+      // The target goes right before the numbers, so the line is one piece.
+      char target[9];
+      if (const char* end = PutSevenDigitTarget(key, target)) {
+        const size_t size = static_cast<size_t>(end - target);
+        std::memcpy(indices - size, target, size);
+        out[f]->append(indices - size, tail.size() + size);
+      } else {
+        AppendTargetItem(key, out[f]);
+        out[f]->append(tail);
+      }
+    }
   }
 }
 
@@ -245,9 +347,9 @@ StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryW
   table->Clear();
   StepFailures failures;
 
+  const std::string view_path = dir.Path(SurfaceDefOf(surface).factor_file);
   RecordFileView view;
-  if (!failures.Note(
-          view.Load(dir.fs(), dir.Path(SurfaceDefOf(surface).factor_file), kFactorRecordLength))) {
+  if (!failures.Note(view.Load(dir.fs(), view_path, kFactorRecordLength))) {
     return FinishStep(failures, std::string());
   }
   const FactorRecords records(view.data());
@@ -256,16 +358,18 @@ StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryW
   state->pos = static_cast<int32_t>(n);
   if (n > 0) state->factor_buffer.assign(records.record(n - 1));
 
-  CategoryNumbers numbers;
-  CategoriseFactorRecords(records, 0, table, &numbers);
-  if (WriteOutputs(dir, CategorisationFilesOf(surface), *table, records, numbers, &failures) &&
+  CategoryIdRows rows;
+  if (!CategoriseFactorRecords(records, 0, table, &rows)) {
+    failures.Note(Status::IOError(view_path, ENOMEM));
+    return FinishStep(failures, std::string());
+  }
+  if (WriteOutputs(dir, CategorisationFilesOf(surface), *table, records, rows, &failures) &&
       n > 0) {
     // What indexing record N left in the window's lookup state.
     state->factor_slot = kFactorSlotCount;
     state->lookup_value.assign(FactorFieldText(records.record(n - 1), kFactorSlotCount));
     for (int j = 1; j <= kFactorSlotCount; ++j) {
-      state->category_row[static_cast<size_t>(j)] =
-          numbers[static_cast<size_t>(j - 1)][static_cast<size_t>(n - 1)];
+      state->category_row[static_cast<size_t>(j)] = rows.Number(n - 1, j);
     }
   }
   return FinishStep(failures, std::string());

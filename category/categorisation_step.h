@@ -42,6 +42,7 @@
 #include "category/category_table.h"
 #include "category/category_window_state.h"
 #include "category/surface.h"
+#include "common/load_buffer.h"
 #include "common/step.h"
 
 namespace orvan {
@@ -90,19 +91,53 @@ class FactorRecords {
   std::string padded_last_;
 };
 
-// The category numbers of every record: numbers[j - 1][r] for factor j and
-// record r (from 0).
-using CategoryNumbers = std::array<std::vector<int32_t>, kFactorSlotCount>;
+// Each record's thirty category numbers. The file is counted in pieces of
+// consecutive records, each on a table of its own, and the pieces merged
+// in file order; a record keeps the ids of its piece's table, one row of
+// thirty per record, and each piece a table from those ids to numbers.
+class CategoryIdRows {
+ public:
+  // Rows for count records in pieces of piece_records, uninitialised; false
+  // when the memory cannot be had.
+  bool Reset(int64_t count, int64_t piece_records);
+
+  int64_t piece_records() const { return piece_records_; }
+  size_t pieces() const { return numbers_.size() / kFactorSlotCount; }
+  int32_t* row(int64_t r) {
+    return reinterpret_cast<int32_t*>(buffer_.data()) + static_cast<size_t>(r) * kFactorSlotCount;
+  }
+  const int32_t* row(int64_t r) const {
+    return reinterpret_cast<const int32_t*>(buffer_.data()) +
+           static_cast<size_t>(r) * kFactorSlotCount;
+  }
+  // Piece p's category numbers of factor j (1..30) by the piece's ids.
+  std::vector<int32_t>& numbers(size_t p, int j) {
+    return numbers_[p * kFactorSlotCount + static_cast<size_t>(j - 1)];
+  }
+  // The category number of factor j of record r.
+  int32_t Number(int64_t r, int j) const {
+    const size_t p = static_cast<size_t>(r / piece_records_);
+    return numbers_[p * kFactorSlotCount + static_cast<size_t>(j - 1)]
+                   [static_cast<size_t>(row(r)[j - 1])];
+  }
+
+ private:
+  LoadBuffer buffer_;
+  int64_t piece_records_ = 1;
+  std::vector<std::vector<int32_t>> numbers_;  // [piece * 30 + j - 1][id]
+};
 
 // Empties *table, counts and sorts the records into it and gives each
-// record's category numbers. threads 0: one per usable CPU.
-void CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
-                             CategoryNumbers* numbers);
+// record's category numbers. threads 0: one per usable CPU; piece_records
+// 0: one piece per thread (tests choose smaller ones). False (the table
+// empty) when the memory for the rows cannot be had.
+bool CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
+                             CategoryIdRows* rows, int64_t piece_records = 0);
 
 // Appends the design-file lines of records first .. first + count - 1 to
 // the Agari, Pace and Soha texts: the record's target speed, then its
 // thirty category numbers.
-void AppendDesignLines(const FactorRecords& records, const CategoryNumbers& numbers, int64_t first,
+void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows, int64_t first,
                        int64_t count, std::string* agari, std::string* pace, std::string* soha);
 
 }  // namespace orvan

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,40 @@ TEST_F(CategorisationStepTest, NoCapOnCategoriesPerSurface) {
     EXPECT_EQ(Lines(out[3]), static_cast<size_t>(31 + distinct));
     // Every count is 1, so the sort leaves some text at the last number.
     EXPECT_NE(out[3].find("," + std::to_string(distinct) + ",1,1,1"), std::string::npos);
+  }
+}
+
+TEST(CategoriseFactorRecordsTest, PiecesMergedGiveTheWholeCount) {
+  // Codes that recur across pieces, and a partial last record.
+  std::mt19937 rng(7);
+  std::vector<Rec> recs(5000);
+  for (Rec& r : recs) {
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      const uint32_t spread = 1 + static_cast<uint32_t>(j * j);
+      r.fields[j] = std::to_string(rng() % spread);
+    }
+  }
+  std::string file = FileOf(recs);
+  file.resize(file.size() - 60);
+  const FactorRecords records(file);
+  CategoryTable whole_table;
+  CategoryIdRows whole_rows;
+  ASSERT_TRUE(CategoriseFactorRecords(records, 1, &whole_table, &whole_rows, 100000));
+  ASSERT_EQ(whole_rows.pieces(), 1u);
+  for (auto [threads, piece] : {std::pair{1, 7}, {4, 333}, {8, 4999}, {3, 0}}) {
+    CategoryTable table;
+    CategoryIdRows rows;
+    ASSERT_TRUE(CategoriseFactorRecords(records, threads, &table, &rows, piece));
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      ASSERT_EQ(table.CategoryCount(j), whole_table.CategoryCount(j)) << j;
+      for (int32_t k = 1; k <= table.CategoryCount(j); ++k) {
+        ASSERT_EQ(table.Value(j, k), whole_table.Value(j, k)) << j << " " << k;
+        ASSERT_EQ(table.Count(j, k), whole_table.Count(j, k)) << j << " " << k;
+      }
+      for (int64_t r = 0; r < records.count(); ++r) {
+        ASSERT_EQ(rows.Number(r, j), whole_rows.Number(r, j)) << piece << " " << j << " " << r;
+      }
+    }
   }
 }
 

@@ -37,7 +37,7 @@ CategoryTable TableOf(const std::vector<std::pair<int, std::vector<std::string>>
   CategoryTable table;
   std::vector<int32_t> ids(n);
   for (int j = 1; j <= kFactorSlotCount; ++j) {
-    table.CountFactor(j, records, static_cast<int64_t>(n), ids);
+    table.CountFactor(j, records, static_cast<int64_t>(n), ids.data());
     table.SortFactor(j);
   }
   return table;

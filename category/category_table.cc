@@ -1,6 +1,7 @@
 #include "category/category_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -10,13 +11,15 @@ namespace {
 
 constexpr bool FieldsFitAKey() {
   for (const FactorSlot& s : kFactorSlots) {
-    if (s.field.width > 16) return false;
+    if (s.field.width > 12) return false;
   }
   return true;
 }
-static_assert(FieldsFitAKey(), "a factor field must fit the two words of a key");
+static_assert(FieldsFitAKey(), "a factor field must fit a key");
+// The masks of CountFactor keep a field's bytes as the low bytes of a word.
+static_assert(std::endian::native == std::endian::little);
 
-constexpr size_t kFirstSlots = 64;
+constexpr size_t kFirstSlots = 16;
 
 }  // namespace
 
@@ -38,18 +41,18 @@ void CategoryTable::Clear() {
 }
 
 CategoryTable::Key CategoryTable::Pack(std::string_view value) {
-  char bytes[16] = {};
+  char bytes[kKeyBytes] = {};
   std::memcpy(bytes, value.data(), std::min(value.size(), sizeof(bytes)));
   Key k;
   std::memcpy(&k.lo, bytes, 8);
-  std::memcpy(&k.hi, bytes + 8, 8);
+  std::memcpy(&k.hi, bytes + 8, 4);
   return k;
 }
 
 namespace {
-inline size_t HashOf(uint64_t lo, uint64_t hi) {
-  uint64_t h = (lo * 0x9E3779B97F4A7C15ull + hi) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<size_t>(h ^ (h >> 31));
+inline size_t HashOf(uint64_t lo, uint32_t hi) {
+  uint64_t h = (lo ^ (uint64_t{hi} << 29)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 }  // namespace
 
@@ -57,19 +60,22 @@ int32_t CategoryTable::Factor::Find(const Key& key) const {
   for (size_t i = HashOf(key.lo, key.hi) & mask;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
     if (s.id < 0) return -1;
-    if (s.key == key) return s.id;
+    if (s.lo == key.lo && s.hi == key.hi) return s.id;
   }
 }
 
-int32_t CategoryTable::Factor::FindOrAdd(const Key& key, std::string_view value) {
+inline int32_t CategoryTable::Factor::FindOrAdd(const Key& key, std::string_view value) {
   size_t i = HashOf(key.lo, key.hi) & mask;
   for (;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
-    if (s.id < 0) break;
-    if (s.key == key) return s.id;
+    if (s.lo == key.lo && s.hi == key.hi && s.id >= 0) return s.id;
+    if (s.id < 0) return Add(i, key, value);
   }
+}
+
+int32_t CategoryTable::Factor::Add(size_t slot, const Key& key, std::string_view value) {
   const int32_t id = count();
-  slots[i] = Slot{key, id};
+  slots[slot] = Slot{key.lo, key.hi, id};
   values.append(value);
   counts.push_back(0);
   // At most half full, so probes stay short and a free slot always ends one.
@@ -83,7 +89,7 @@ void CategoryTable::Factor::Grow() {
   mask = slots.size() - 1;
   for (const Slot& s : old) {
     if (s.id < 0) continue;
-    size_t i = HashOf(s.key.lo, s.key.hi) & mask;
+    size_t i = HashOf(s.lo, s.hi) & mask;
     while (slots[i].id >= 0) i = (i + 1) & mask;
     slots[i] = s;
   }
@@ -106,16 +112,52 @@ int32_t CategoryTable::FindCategoryIndex(int j, std::string_view text) const {
   return id < 0 ? 0 : f.number[static_cast<size_t>(id)];
 }
 
-void CategoryTable::CountFactor(int j, std::string_view records, int64_t count,
-                                std::span<int32_t> ids) {
+void CategoryTable::CountFactor(int j, std::string_view records, int64_t count, int32_t* ids,
+                                size_t stride) {
   Factor& f = factor(j);
   const size_t offset = static_cast<size_t>(FactorSlotOf(j).field.offset);
+  // Where 12 bytes can be read from the field's start, the key is the
+  // words read there with the bytes past the field masked off.
+  const uint64_t mask_lo = f.width >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.width)) - 1;
+  const uint32_t mask_hi = f.width <= 8    ? 0
+                           : f.width >= 12 ? ~uint32_t{0}
+                                           : (uint32_t{1} << (8 * (f.width - 8))) - 1;
+  const char* const end = records.data() + records.size();
+  // A horse's runs follow each other in a factor file, and many codes stay
+  // the same from run to run: the last value's id is checked first.
+  Key last;
+  int32_t last_id = -1;
   for (int64_t r = 0; r < count; ++r) {
-    const std::string_view value =
-        records.substr(static_cast<size_t>(r) * kFactorRecordLength + offset, f.width);
-    const int32_t id = f.FindOrAdd(Pack(value), value);
+    const char* at = records.data() + static_cast<size_t>(r) * kFactorRecordLength + offset;
+    Key key;
+    if (end - at >= static_cast<ptrdiff_t>(kKeyBytes)) {
+      std::memcpy(&key.lo, at, 8);
+      std::memcpy(&key.hi, at + 8, 4);
+      key.lo &= mask_lo;
+      key.hi &= mask_hi;
+    } else {
+      key = Pack(std::string_view(at, f.width));
+    }
+    int32_t id = last_id;
+    if (id < 0 || !(key == last)) {
+      id = f.FindOrAdd(key, std::string_view(at, f.width));
+      last = key;
+      last_id = id;
+    }
     ++f.counts[static_cast<size_t>(id)];
-    ids[static_cast<size_t>(r)] = id;
+    ids[static_cast<size_t>(r) * stride] = id;
+  }
+}
+
+void CategoryTable::MergeFactor(int j, const CategoryTable& part, std::vector<int32_t>* ids) {
+  Factor& f = factor(j);
+  const Factor& p = part.factor(j);
+  ids->resize(p.counts.size());
+  for (size_t k = 0; k < p.counts.size(); ++k) {
+    const std::string_view value = p.value_of_id(static_cast<int32_t>(k));
+    const int32_t id = f.FindOrAdd(Pack(value), value);
+    f.counts[static_cast<size_t>(id)] += p.counts[k];
+    (*ids)[k] = id;
   }
 }
 

@@ -100,29 +100,39 @@ class CategoryTable {
 
   // ---- Building, as the categorisation step does it.
 
-  // Counts field j of count records (back to back, kFactorRecordLength
-  // bytes each) into factor j, after the records counted into it before,
-  // and puts each record's category id (the order of first appearance, from
-  // 0) into ids[r]. Different factors may be counted on several threads at
-  // once.
-  void CountFactor(int j, std::string_view records, int64_t count, std::span<int32_t> ids);
+  // Counts field j of the first count records of records (back to back,
+  // kFactorRecordLength bytes each) into factor j, after the records
+  // counted into it before, and puts record r's category id (the order of
+  // first appearance, from 0) into ids[r * stride]. Different factors may be
+  // counted on several threads at once.
+  void CountFactor(int j, std::string_view records, int64_t count, int32_t* ids, size_t stride = 1);
+  // Adds the categories of factor j of part (counted over records that
+  // follow those counted here) after this table's, in part's order, their
+  // counts to those of equal values here; part's id k becomes (*ids)[k].
+  // Counting a file in pieces and merging the pieces in file order gives
+  // the categories, counts and first-appearance order of counting it whole.
+  void MergeFactor(int j, const CategoryTable& part, std::vector<int32_t>* ids);
   // Puts the categories of factor j into their sorted order.
   void SortFactor(int j);
   // The category number of first-appearance id of factor j, once sorted.
   int32_t NumberOfId(int j, int32_t id) const { return factor(j).number[static_cast<size_t>(id)]; }
 
  private:
-  // A value packed into two words, zero-padded beyond the field's width:
+  // A value packed into 12 bytes, zero-padded beyond the field's width:
   // every value of one factor has the same width, so packing loses nothing.
   struct Key {
-    uint64_t lo = 0, hi = 0;
+    uint64_t lo = 0;
+    uint32_t hi = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
+  static constexpr size_t kKeyBytes = 12;
   static Key Pack(std::string_view value);
 
-  // Open addressing, linear probing; id -1 marks a free slot.
+  // Open addressing, linear probing; id -1 marks a free slot. 16 bytes, so
+  // that a map of a few thousand values stays in the cache.
   struct Slot {
-    Key key;
+    uint64_t lo = 0;
+    uint32_t hi = 0;
     int32_t id = -1;
   };
 
@@ -143,6 +153,7 @@ class CategoryTable {
     int32_t Find(const Key& key) const;
     // The id of value, added (count 0) when absent.
     int32_t FindOrAdd(const Key& key, std::string_view value);
+    int32_t Add(size_t slot, const Key& key, std::string_view value);
     void Grow();
   };
 

@@ -26,7 +26,7 @@ CategoryTable TableOf(int j, const std::vector<std::string>& texts,
                       std::vector<int32_t>* ids = nullptr) {
   CategoryTable table;
   std::vector<int32_t> own(texts.size());
-  table.CountFactor(j, RecordsWith(j, texts), static_cast<int64_t>(texts.size()), own);
+  table.CountFactor(j, RecordsWith(j, texts), static_cast<int64_t>(texts.size()), own.data());
   table.SortFactor(j);
   if (ids != nullptr) *ids = own;
   return table;

@@ -79,7 +79,31 @@ void AppendSingleText(float value, std::string* out) {
   out->append(d.digits + whole, static_cast<size_t>(d.count - whole));
 }
 
+// Seven digits: the key over 100000 written out digit for digit. Every
+// seven-digit key's single reads back from that text, so it is the
+// shortest one (the tests hold it against the general path).
+char* PutSevenDigitTarget(std::string_view key, char* out) {
+  if (key.size() != 7) return nullptr;
+  for (char c : key) {
+    if (c < '0' || c > '9') return nullptr;
+  }
+  if (key[0] != '0') *out++ = key[0];
+  *out++ = key[1];
+  size_t end = 7;
+  while (end > 2 && key[end - 1] == '0') --end;
+  if (end > 2) {
+    *out++ = '.';
+    for (size_t i = 2; i < end; ++i) *out++ = key[i];
+  }
+  return out;
+}
+
 void AppendTargetItem(std::string_view key, std::string* out) {
+  char text[9];
+  if (const char* end = PutSevenDigitTarget(key, text)) {
+    out->append(text, static_cast<size_t>(end - text));
+    return;
+  }
   float speed = 0;
   if (TargetSpeedOfKey(key, &speed)) AppendSingleText(speed, out);
 }

@@ -28,6 +28,11 @@ void AppendSingleText(float value, std::string* out);
 // empty item) when it has none.
 void AppendTargetItem(std::string_view key, std::string* out);
 
+// The same into out (room for 9 bytes) when key is seven digits, as the
+// keys stand in a factor record; returns the end of the text, or null for
+// any other key (AppendTargetItem takes those).
+char* PutSevenDigitTarget(std::string_view key, char* out);
+
 }  // namespace orvan
 
 #endif  // ORVAN_CATEGORY_TARGET_SPEED_H_

@@ -48,8 +48,9 @@ TEST(TargetSpeedTest, TextOfAKey) {
 
 TEST(TargetSpeedTest, EveryKeyGivesItsOwnDigits) {
   // A key k is k / 100000 written out: seven digits fit a single here, so
-  // the shortest text that reads back is the key's own. Every 7th key and
-  // all of the first 2000.
+  // the shortest text that reads back is the key's own; the seven-digit
+  // keys take a path of their own, which must agree with the single's text.
+  // Every 7th key and all of the first 2000.
   for (int k = 0; k <= 9999999; k += (k < 2000 ? 1 : 7)) {
     char key[8];
     std::snprintf(key, sizeof(key), "%07d", k);
@@ -64,6 +65,11 @@ TEST(TargetSpeedTest, EveryKeyGivesItsOwnDigits) {
     }
     const std::string got = TargetOf(key);
     ASSERT_EQ(got, want) << key;
+    float speed = 0;
+    ASSERT_TRUE(TargetSpeedOfKey(key, &speed));
+    std::string general;
+    AppendSingleText(speed, &general);
+    ASSERT_EQ(general, want) << key;
     ASSERT_EQ(std::strtof(got.c_str(), nullptr), static_cast<float>(k / 100000.0)) << key;
   }
 }

@@ -10,7 +10,7 @@
 // record's category number the first category equal to its field text,
 // and FindCategoryIndex the same. Every design line is the target item of
 // its key and the record's thirty numbers; as many lines as records. The
-// reader runs on one to three threads and gives the same either way.
+// reader runs on one to three threads, in pieces of one to seven records.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   CategoryTable table;
-  CategoryNumbers numbers;
-  CategoriseFactorRecords(records, 1 + static_cast<int>(size % 3), &table, &numbers);
+  CategoryIdRows rows;
+  // Pieces of 1 to 7 records, so that pieces are merged.
+  FUZZ_CHECK(CategoriseFactorRecords(records, 1 + static_cast<int>(size % 3), &table, &rows,
+                                     1 + static_cast<int64_t>(size % 7)));
 
   std::vector<std::string_view> values;
   std::vector<int32_t> counts;
@@ -109,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(table.Value(j, k) == values[static_cast<size_t>(k)]);
       FUZZ_CHECK(table.Count(j, k) == counts[static_cast<size_t>(k)]);
     }
-    const std::vector<int32_t>& of_factor = numbers[static_cast<size_t>(j - 1)];
-    FUZZ_CHECK(static_cast<int64_t>(of_factor.size()) == n);
     for (int64_t r = 0; r < n; ++r) {
       const std::string_view text = FactorFieldText(records.record(r), j);
       int32_t first_equal = 0;
@@ -118,21 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (values[static_cast<size_t>(k)] == text) first_equal = k;
       }
       FUZZ_CHECK(first_equal > 0);
-      FUZZ_CHECK(of_factor[static_cast<size_t>(r)] == first_equal);
+      FUZZ_CHECK(rows.Number(r, j) == first_equal);
       FUZZ_CHECK(table.FindCategoryIndex(j, text) == first_equal);
     }
   }
 
   std::string agari, pace, soha;
-  AppendDesignLines(records, numbers, 0, n, &agari, &pace, &soha);
+  AppendDesignLines(records, rows, 0, n, &agari, &pace, &soha);
   size_t at[3] = {0, 0, 0};
   const std::string* texts[3] = {&agari, &pace, &soha};
   const StoredField keys[3] = {kAgariKeyField, kPaceKeyField, kSohaKeyField};
   for (int64_t r = 0; r < n; ++r) {
     std::string tail;
-    for (const std::vector<int32_t>& of_factor : numbers) {
-      tail += "," + std::to_string(of_factor[static_cast<size_t>(r)]);
-    }
+    for (int j = 1; j <= kFactorSlotCount; ++j) tail += "," + std::to_string(rows.Number(r, j));
     tail += "\r\n";
     for (int f = 0; f < 3; ++f) {
       std::string line;
