@@ -2,7 +2,8 @@
 // per item, results kept per item), so that the outputs do not depend on
 // which thread did what. The window thread either works along or, when the
 // step has a yield callback, keeps yielding while the workers run, so the
-// window still repaints.
+// window still repaints. OrderedFailures keeps the workers' failures so that
+// the step names them in item order.
 #ifndef ORVAN_COMMON_STEP_THREADS_H_
 #define ORVAN_COMMON_STEP_THREADS_H_
 
@@ -11,12 +12,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/cpus.h"
+#include "common/status.h"
 #include "common/step.h"
+#include "common/step_failures.h"
 
 namespace orvan {
 
@@ -62,6 +67,24 @@ void RunStepWorkers(const StepContext& ctx, size_t n, int workers, Work work) {
   }
   for (std::thread& t : pool) t.join();
 }
+
+// Failures of worker threads, noted in item order once they are done so the
+// first one named does not depend on thread timing.
+class OrderedFailures {
+ public:
+  void Add(size_t item, Status s) {
+    if (s.ok()) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    failed_.emplace(item, std::move(s));  // the first of an item is kept
+  }
+  void NoteAll(StepFailures* failures) {
+    for (auto& [item, s] : failed_) failures->Note(s);
+  }
+
+ private:
+  std::mutex mu_;
+  std::multimap<size_t, Status> failed_;
+};
 
 }  // namespace orvan
 

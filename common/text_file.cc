@@ -121,4 +121,16 @@ Status TextFileReader::ReadNumber(int32_t* value) {
   return Status::OK();
 }
 
+bool NextTextLine(std::string_view text, size_t* pos, std::string_view* line) {
+  if (*pos >= text.size()) return false;
+  size_t end = text.find_first_of("\r\n", *pos);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*pos, end - *pos);
+  *pos = end;
+  if (end < text.size()) {
+    *pos += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+  }
+  return true;
+}
+
 }  // namespace orvan

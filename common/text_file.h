@@ -119,6 +119,12 @@ class TextFileReader {
   size_t pos_ = 0;
 };
 
+// Reads a text line by line: a line ends at CR LF, or at a lone CR or LF;
+// a last line without a line end counts too. Sets *line to the line at
+// *pos without its end and moves *pos past the end; false when no byte is
+// left at *pos.
+bool NextTextLine(std::string_view text, size_t* pos, std::string_view* line);
+
 }  // namespace orvan
 
 #endif  // ORVAN_COMMON_TEXT_FILE_H_

@@ -162,5 +162,27 @@ TEST_F(TextFileTest, OpenReportsAMissingOrUnreadableFile) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+TEST(NextTextLineTest, SplitsAtCrLfAndAtALoneCrOrLf) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},                // a last line without its end
+      {"a\r\n\r\nb", {"a", "", "b"}},        // an empty line counts
+      {"x\ry\nz\n\r", {"x", "y", "z", ""}},  // LF CR is two ends
+      {"\r\n", {""}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> got;
+    size_t pos = 0;
+    for (std::string_view line; NextTextLine(c.text, &pos, &line);) got.emplace_back(line);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(pos, c.text.size());
+  }
+}
+
 }  // namespace
 }  // namespace orvan

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/text_file.h"
 #include "download/download_tables.h"
 #include "records/record_parser.h"
 
@@ -10,15 +11,11 @@ namespace orvan {
 int64_t CountMarketSaleLines(std::string_view text) {
   int64_t lines = 0;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+  for (std::string_view line; NextTextLine(text, &pos, &line);) {
     // The check cuts every line; nothing of the parse is kept.
-    ParsedMarketSale parsed = ParseHS(text.substr(pos, end - pos));
+    ParsedMarketSale parsed = ParseHS(line);
     (void)parsed;
     ++lines;
-    if (end == text.size()) break;
-    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
 }

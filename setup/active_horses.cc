@@ -1,8 +1,6 @@
 #include "setup/active_horses.h"
 
 #include <array>
-#include <map>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -46,24 +44,6 @@ constexpr std::string_view kCourseCodes[kCourses] = {"01", "02", "03", "04", "05
 bool WholeNumber(std::string_view text, int32_t* value) {
   return vb::CLng(text, value) == vb::ConvertResult::kOk;
 }
-
-// Failures of worker threads, noted in item order once they are done so the
-// first one named does not depend on thread timing.
-class OrderedFailures {
- public:
-  void Add(size_t item, Status s) {
-    if (s.ok()) return;
-    std::lock_guard<std::mutex> lock(mu_);
-    failed_.emplace(item, std::move(s));  // the first of an item is kept
-  }
-  void NoteAll(StepFailures* failures) {
-    for (auto& [item, s] : failed_) failures->Note(s);
-  }
-
- private:
-  std::mutex mu_;
-  std::multimap<size_t, Status> failed_;
-};
 
 // ---- Phase 1
 
