@@ -29,6 +29,16 @@ std::string ShownId(std::string_view id) {
   }
   return out + "\"";
 }
+
+// A missing folder or input file, found before the step touched anything.
+StepResult MissingResult(std::string message) {
+  StepResult r;
+  r.text = std::string(kFailurePrefix) + message;
+  r.messages.push_back(std::move(message));
+  r.failed = true;
+  return r;
+}
+
 }  // namespace
 
 std::string CompletionText(std::string_view label, int64_t count) {
@@ -64,16 +74,22 @@ StepResult FinishStep(const StepFailures& failures, std::string completion_text)
 
 StepResult CheckStepFolders(const DataDir& dir, std::initializer_list<std::string_view> folders,
                             bool* ok) {
-  StepResult r;
   Status s = dir.CheckFolders(folders);
   *ok = s.ok();
-  if (!s.ok()) {
-    std::string message = "Folder missing: " + s.file();
-    r.text = std::string(kFailurePrefix) + message;
-    r.messages.push_back(std::move(message));
-    r.failed = true;
+  return s.ok() ? StepResult() : MissingResult("Folder missing: " + s.file());
+}
+
+StepResult CheckStepFiles(const DataDir& dir, std::initializer_list<std::string_view> files,
+                          bool* ok) {
+  *ok = true;
+  for (std::string_view file : files) {
+    const std::string path = dir.Path(file);
+    if (!dir.fs()->FileExists(path)) {
+      *ok = false;
+      return MissingResult("File missing: " + path);
+    }
   }
-  return r;
+  return StepResult();
 }
 
 }  // namespace orvan

@@ -53,6 +53,12 @@ StepResult FinishStep(const StepFailures& failures, std::string completion_text)
 StepResult CheckStepFolders(const DataDir& dir, std::initializer_list<std::string_view> folders,
                             bool* ok);
 
+// The same for input files a step cannot do without (a list it works
+// through): when one is missing, the result holds a message box naming it
+// ("File missing: PATH") and a failure text; *ok is false then.
+StepResult CheckStepFiles(const DataDir& dir, std::initializer_list<std::string_view> files,
+                          bool* ok);
+
 }  // namespace orvan
 
 #endif  // ORVAN_COMMON_STEP_H_
