@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "category/form_categorysetup2024z.h"
+#include "history/form_orvanexpdsetup2024z.h"
+#include "history/winning_margins.h"
 #include "setup/active_horses.h"
 #include "setup/breeding_horses.h"
 #include "setup/horse_master.h"
@@ -37,10 +39,8 @@ constexpr ControlDef kControls[] = {
     {"Text1", ControlKind::kTextBox, "Text1", 2040, 480, 2295, 615},
 };
 
-// The step buttons and their steps. Command9 (the opener of the expanded-
-// history window) and Command13 (the winning-margin step) get their
-// handlers with that window's module; Command10 opens a category window;
-// Command16 has no handler at all.
+// The step buttons and their steps. Command9 opens an expanded-history
+// window and Command10 a category window; Command16 has no handler at all.
 constexpr StepButton kStepButtons[] = {
     {"Command1", RaceCleaningStep},
     {"Command2", RunnerCleaningStep},
@@ -54,6 +54,7 @@ constexpr StepButton kStepButtons[] = {
     {"Command12", JockeyMasterStep},
     {"Command14", TrainerBreederOwnerStep},
     {"Command15", JockeyHistoryStep},
+    {"Command13", WinningMarginStep},  // reads what the history window wrote
 };
 
 }  // namespace
@@ -74,6 +75,8 @@ FormPelmora::FormPelmora(DataDir dir) : Window(kFormPelmoraWindow), dir_(std::mo
   }
   // One more category window per click, modeless; it loads before it shows.
   OnClick("Command10", [this] { Window::Open<FormCATEGORYSETUP2024Z>(dir_); });
+  // A new expanded-history window per click, shown without waiting for it.
+  OnClick("Command9", [this] { Window::Open<FormORVANEXPDSETUP2024Z>(dir_); });
 }
 
 void FormPelmora::RunStep(StepFn step, const YieldFn& yield) {

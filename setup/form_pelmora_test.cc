@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "history/form_orvanexpdsetup2024z.h"
 #include "ui/application.h"
 #include "ui/headless_output.h"
 #include "ui/step_guard.h"
@@ -137,12 +138,9 @@ TEST_F(FormPelmoraTest, NoStepStartsWhileAnotherRuns) {
 TEST_F(FormPelmoraTest, ButtonsWithoutAStepHereDoNothing) {
   HeadlessCapture capture;
   FormPelmora* w = Open();
-  for (const char* button : {"Command16", "Command9", "Command13"}) {
-    SCOPED_TRACE(button);
-    ASSERT_TRUE(w->Press(button).ok());
-    EXPECT_EQ(w->Text("Text1"), "Text1");
-    EXPECT_EQ(Window::OpenCount(), 1);
-  }
+  ASSERT_TRUE(w->Press("Command16").ok());
+  EXPECT_EQ(w->Text("Text1"), "Text1");
+  EXPECT_EQ(Window::OpenCount(), 1);
   EXPECT_TRUE(capture.lines().empty());
   // Every wired button is a step button of the table.
   for (const StepButton& b : FormPelmoraSteps()) EXPECT_TRUE(w->HasControl(b.control));
@@ -163,6 +161,23 @@ TEST_F(FormPelmoraTest, Command10OpensOneMoreCategoryWindowPerClick) {
   EXPECT_GT(MessageBoxCount(), 0);
 }
 
+TEST_F(FormPelmoraTest, OrvanExpdOpensOneMoreExpandedHistoryWindowPerClick) {
+  WriteHostFile(root_ + "/HS20200101.dat", std::string(198, ' ') + "\r\n");
+  HeadlessCapture capture;
+  FormPelmora* w = Open();
+  ASSERT_TRUE(w->Press("Command9").ok());
+  Window* first = Window::FindOpen("FormORVANEXPDSETUP2024Z");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->widget()->isVisible());
+  // Loaded before it was shown: the sale table holds the file's line.
+  EXPECT_EQ(static_cast<FormORVANEXPDSETUP2024Z*>(first)->sale_table().size(), 1u);
+  ASSERT_TRUE(w->Press("Command9").ok());
+  EXPECT_EQ(Window::OpenCount(), 3);
+  EXPECT_NE(Window::FindOpen("FormORVANEXPDSETUP2024Z"), first);
+  EXPECT_EQ(w->Text("Text1"), "Text1");
+  EXPECT_TRUE(capture.lines().empty());
+}
+
 TEST_F(FormPelmoraTest, EveryStepButtonRunsAStep) {
   for (const char* f : {"SHUBOBA", "SHUBOBAN", "HAHA", "HAHAN", "HAHAHAN", "UMAGOTOSETUP",
                         "KISHUGOTOSETUP", "KISHUFUKUSHO", "UMAGOTOEXSETUP"}) {
@@ -174,7 +189,13 @@ TEST_F(FormPelmoraTest, EveryStepButtonRunsAStep) {
     SCOPED_TRACE(std::string(b.control));
     ASSERT_TRUE(w->Type("Text1", "-").ok());
     ASSERT_TRUE(w->Press(b.control).ok());
-    EXPECT_NE(w->Text("Text1"), "-");
+    // 着差 shows no text when it succeeds: it reads the (empty) active list.
+    if (b.control == "Command13") {
+      EXPECT_EQ(w->Text("Text1"), "-");
+      EXPECT_TRUE(std::filesystem::exists(root_ + "/KETTONUM20200101Q.dat"));
+    } else {
+      EXPECT_NE(w->Text("Text1"), "-");
+    }
   }
 }
 
