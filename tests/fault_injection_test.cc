@@ -41,6 +41,12 @@
 #include "common/step.h"
 #include "download/download_step.h"
 #include "download/market_sale_check.h"
+#include "history/expanded_run_builder.h"
+#include "history/form_orvanexpdsetup2024z.h"
+#include "history/run_grid.h"
+#include "history/sale_table.h"
+#include "history/standard_time.h"
+#include "history/winning_margins.h"
 #include "jvlink/fake_jvlink.h"
 #include "setup/active_horses.h"
 #include "setup/breeding_horses.h"
@@ -116,6 +122,29 @@ StepResult DownloadAsStep(const StepContext& ctx, int32_t*) {
   return DownloadStep(*ctx.dir, &jv, &state, nullptr, 4096);
 }
 
+// 計算 as the expanded-history window runs it: over the sale table its load
+// read (without faults: the load is a row of its own).
+StepResult ExpandedRunAsStep(const StepContext& ctx, int32_t*) {
+  SaleTable sales;
+  LoadSaleTable(DataDir(ctx.dir->root(), FileSystem::Default()), &sales).ok();
+  return ExpandedRunStep(ctx, sales);
+}
+
+// 表示 with the window's list left out.
+StepResult StandardTimeAsStep(const StepContext& ctx, int32_t*) {
+  std::vector<std::string> items;
+  return StandardTimeStep(ctx, &items);
+}
+
+// A click on the list's first item, as 表示 lists it.
+StepResult RunGridAsStep(const StepContext& ctx, int32_t*) {
+  std::string list;
+  FileSystem::Default()->ReadFile(ctx.dir->root() + "/KETTONUM20200101Q.dat", &list).ok();
+  const std::string id = list.substr(1, list.find('"', 1) - 1);
+  RunGridTexts grid;
+  return FillRunGrid(*ctx.dir, id + "EX.dat", &grid);
+}
+
 // A step of the table: how to run it and what it may change. An output
 // ending with '/' is a folder of per-id files; the others are files. Paths
 // are relative to the data directory.
@@ -168,6 +197,18 @@ const std::vector<StepCase>& Steps() {
         "SHUBOBAN/", "OPTION1N/STALLION.dat"}},
       {"PerDamStep", PerDamStep, {"HAHAHAN/"}},
       {"BreedingHorseStep", BreedingHorseStep, {"HN20200101NEW.dat", "FL20200101.dat"}},
+      // The expanded-history window: its load reads the sale file and
+      // writes nothing; 計算 creates the history and dam files it lacks.
+      {"ExpandedHistoryLoad",
+       [](const StepContext& c, int32_t*) {
+         SaleTable sales;
+         return LoadSaleTableStep(*c.dir, &sales);
+       },
+       {}},
+      {"ExpandedRunStep", ExpandedRunAsStep, {"UMAGOTOEXSETUP/", "UMAGOTOSETUP/", "HAHAHAN/"}},
+      {"StandardTimeStep", StandardTimeAsStep, {"KIJUNTIME.dat", "UMAGOTOEXSETUP/"}},
+      {"RunGridFill", RunGridAsStep, {"UMAGOTOEXSETUP/"}},
+      {"WinningMarginStep", WinningMarginStep, {"UMAGOTOEXSETUP/"}},
   };
   static const bool with_category_steps = [] {
     for (const FaultCase& c : CategoryWindowFaultCases()) {

@@ -32,6 +32,7 @@
 
 #include "common/data_dir.h"
 #include "gtest/gtest.h"
+#include "history/expanded_run_record.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 
@@ -286,13 +287,34 @@ class Road {
     return "";
   }
 
+  // The expanded-history window and 着差, as the user runs them after the
+  // main-window steps: a new window, 計算, 表示, a click on the first listed
+  // horse, then the main window's 着差.
+  std::string RunWindow() {
+#ifdef ORVAN_PELMORA_BINARY
+    if (!Built("active_horses") || !Built("per_dam") || !Built("breeding_horses")) return "";
+    std::vector<std::string> active = IdListOf(ReadBytes(data() / "KETTONUM20200101Q.dat"));
+    if (active.empty()) return "KETTONUM20200101Q.dat lists nobody";
+    window_ =
+        RunChild({ORVAN_PELMORA_BINARY, "--headless", "--press", "Command9", "--press",
+                  "FormORVANEXPDSETUP2024Z.Command1", "--press", "FormORVANEXPDSETUP2024Z.Command2",
+                  "--select", "FormORVANEXPDSETUP2024Z.List1=" + active[0] + "EX.dat", "--press",
+                  "Command13"},
+                 Env(), base_ / "scratch");
+    if (window_.status != 0) return Describe("pelmora (expanded history)", window_);
+#endif
+    return "";
+  }
+
   std::string RunAll() {
     std::string error = Download();
-    return error.empty() ? RunSteps() : error;
+    if (error.empty()) error = RunSteps();
+    return error.empty() ? RunWindow() : error;
   }
 
   const ChildRun& download_run() const { return download_; }
   const ChildRun& steps_run() const { return steps_; }
+  const ChildRun& window_run() const { return window_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> Env() const {
@@ -306,6 +328,7 @@ class Road {
   fs::path base_;
   ChildRun download_;
   ChildRun steps_;
+  ChildRun window_;
 };
 
 // ---- The fixture: one road per test process, run once.
@@ -326,6 +349,7 @@ class RoadTest : public testing::Test {
     if (error_->empty()) *files_ = TakeSnapshot(road_->data());
     *download_ = road_->download_run();
     *steps_ = road_->steps_run();
+    *window_ = road_->window_run();
 #endif
   }
 
@@ -359,6 +383,7 @@ class RoadTest : public testing::Test {
   static Snapshot* files_;
   static ChildRun* download_;  // the first road's programs
   static ChildRun* steps_;
+  static ChildRun* window_;
 };
 
 fs::path* RoadTest::base_ = nullptr;
@@ -367,6 +392,7 @@ std::string* RoadTest::error_ = new std::string;
 Snapshot* RoadTest::files_ = new Snapshot;
 ChildRun* RoadTest::download_ = new ChildRun;
 ChildRun* RoadTest::steps_ = new ChildRun;
+ChildRun* RoadTest::window_ = new ChildRun;
 
 // ---- Completion texts
 
@@ -619,6 +645,57 @@ TEST_F(RoadTest, EveryListedIdHasAFileOfExactlyItsRecords) {
     }
     EXPECT_GT(filed, 0u) << "no listed id has a record";
   }
+}
+
+// ---- The expanded runs: one record per run, joined with its race
+
+TEST_F(RoadTest, ExpandedHistoryWindowAndWinningMarginsEndAsTheyShould) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  // 計算 and 表示 end with their text; the grid and 着差 show nothing.
+  EXPECT_EQ(window_->out,
+            "FormORVANEXPDSETUP2024Z.Text1: 終わり\nFormORVANEXPDSETUP2024Z.Text1: 終わり\n");
+  // Data since 2020 has no run of 2001 to 2008: no standard-time sample.
+  EXPECT_TRUE(Has("KIJUNTIME.dat"));
+  EXPECT_EQ(File("KIJUNTIME.dat"), "");
+}
+
+TEST_F(RoadTest, EveryListedHorseHasAnExpandedRecordPerRunJoinedWithItsRace) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  std::map<std::string, std::string_view> races;  // by course, date, race number; the last wins
+  for (std::string_view r : Records(File("RA20200101NEW.dat"), kRaceDetailRecordLength)) {
+    races[std::string(Field(r, 19, 2)) + std::string(Field(r, 11, 8)) +
+          std::string(Field(r, 25, 2))] = r;
+  }
+  size_t runs = 0, joined = 0;
+  for (const std::string& id : IdListOf(File("KETTONUM20200101.dat"))) {
+    if (!IsSafeId(id)) continue;
+    std::vector<std::string_view> history =
+        Records(File("UMAGOTOSETUP/" + id + ".dat"), kRaceRunnerRecordLength);
+    std::vector<std::string_view> expanded =
+        Records(File("UMAGOTOEXSETUP/" + id + "EX.dat"), kExpandedRunRecordLength);
+    ASSERT_EQ(expanded.size(), history.size()) << id;
+    for (size_t j = 0; j < history.size(); ++j) {
+      SCOPED_TRACE(id + " run " + std::to_string(j + 1));
+      EXPECT_EQ(Field(expanded[j], 0, 40), Field(history[j], 0, 40));
+      EXPECT_EQ(Field(expanded[j], 490, 36), Field(history[j], 40, 36));
+      EXPECT_EQ(Field(expanded[j], 648, 92), Field(history[j], 301, 92));
+      EXPECT_EQ(Field(expanded[j], 1339, 2), "\r\n");
+      auto race =
+          races.find(std::string(Field(history[j], 19, 2)) + std::string(Field(history[j], 11, 8)) +
+                     std::string(Field(history[j], 25, 2)));
+      if (race != races.end()) {
+        EXPECT_EQ(Field(expanded[j], 767, 572), Field(race->second, 697, 572));
+        ++joined;
+      } else {
+        EXPECT_EQ(Field(expanded[j], 767, 572), std::string(572, ' ')) << "no race, blanks";
+      }
+      // The horse part is the same in every record of the file.
+      EXPECT_EQ(Field(expanded[j], 43, 447), Field(expanded[0], 43, 447));
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 0u);
+  EXPECT_GT(joined, 0u) << "no run finds its race";
 }
 
 // ---- Sires and second dams: blocks, sums and rate records
