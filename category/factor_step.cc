@@ -1,8 +1,12 @@
 #include "category/factor_step.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "category/factor_record.h"
@@ -19,9 +23,6 @@ constexpr std::string_view kExpandedFolder = "C:\\ORVANPROJECT\\UMAGOTOEXSETUP\\
 constexpr std::string_view kRoot = "C:\\ORVANPROJECT\\";
 constexpr int32_t kPeriodAfter = 202000;  // runs from January 2020 on
 constexpr std::string_view kNoSpeed = "0000000";
-// Horses worked on together: enough to keep the threads busy, few enough
-// that their runs and records stay a few MiB.
-constexpr size_t kBatchHorses = 512;
 constexpr size_t kRecordLength = static_cast<size_t>(kFactorRecordLength);
 
 constexpr std::string_view kCourses[] = {"01", "02", "03", "04", "05",
@@ -100,6 +101,10 @@ std::string ModelFileNamed(const DataDir& dir, const CategoryModel& model, const
   return dir.Path(name);
 }
 
+// Workers take the horses in list order, read and test each horse's runs
+// and code them but for the buffer readers; the window's thread takes the
+// horses back in the same order, runs the buffer readers over the live
+// buffer and writes. The workers run at most kAhead horses ahead of it.
 class Step {
  public:
   Step(const StepContext& ctx, const SurfaceDef& def, CategoryWindowState* state,
@@ -115,6 +120,8 @@ class Step {
   StepResult Run();
 
  private:
+  static constexpr size_t kAhead = 4096;
+
   CalcContext ContextFor(const Horse& h, int32_t pos) {
     CalcContext c;
     c.runs = &h.runs;
@@ -125,11 +132,11 @@ class Step {
     c.dir = &dir_;
     return c;
   }
-  void LoadAndTest(Horse* h);
-  void Compute(Horse* h);
+  void Work(Horse* h);
   void WarmMasters();
   void Write(const Horse& h);
-  void WorkBatch(std::vector<Horse>* batch);
+  void Worker();
+  void WorkAll();
 
   const StepContext& ctx_;
   const DataDir& dir_;
@@ -138,22 +145,30 @@ class Step {
   const FactorCalculators& calcs_;
   const int threads_;
   MasterFiles masters_;
-  bool masters_warm_ = false;
+  std::once_flag masters_warm_;
   StepFailures failures_;
   std::unique_ptr<BufferedWriter> out_;
+
+  // The horses of the list, kAhead at a time: item i in slot i % kAhead.
+  std::vector<std::string> paths_;  // per item; empty: the id was refused
+  std::vector<Horse> ring_;
+  std::vector<char> done_;  // per ring slot, under mu_
+  std::mutex mu_;
+  std::condition_variable work_done_, slot_free_;
+  size_t next_ = 0;      // the next item a worker takes, under mu_
+  size_t consumed_ = 0;  // items written, under mu_
 };
 
-void Step::LoadAndTest(Horse* h) {
+// Reads the horse's file, keeps the runs that pass the tests and codes
+// every field but the buffer readers', each calculator on its own.
+void Step::Work(Horse* h) {
   if (h->path.empty()) return;
   h->status = LoadRuns(dir_.fs(), h->path, &h->runs);
   for (int32_t pos = 1; pos <= h->runs.count(); ++pos) {
     if (Kept(h->runs.record(pos), def_)) h->kept.push_back(pos);
   }
-}
-
-// Every field but the buffer readers', each calculator on its own: no
-// calculator but those reads the buffer.
-void Step::Compute(Horse* h) {
+  if (h->kept.empty()) return;
+  std::call_once(masters_warm_, [this] { WarmMasters(); });
   std::string record(kRecordLength, ' ');
   h->records.reserve(h->kept.size() * kRecordLength);
   for (int32_t pos : h->kept) {
@@ -166,15 +181,12 @@ void Step::Compute(Horse* h) {
   }
 }
 
-// The lookups of the worker threads only read: every file they use is
-// checked and loaded here first, once any run is to be coded.
+// The lookups of the workers only read: every file they use is checked and
+// loaded here first, once a run is to be coded.
 void Step::WarmMasters() {
-  if (masters_warm_) return;
-  masters_warm_ = true;
   masters_.Revalidate();
   std::string_view none;
   for (MasterFile f : calcs_.masters) masters_.Lookup(f, {}, &none);
-  for (const Status& s : masters_.failures()) failures_.Note(s);
 }
 
 // The buffer readers in record order, over the live buffer, and the record.
@@ -206,21 +218,53 @@ void Step::Write(const Horse& h) {
   state_->run_count = h.runs.count();
 }
 
-void Step::WorkBatch(std::vector<Horse>* batch) {
-  const int workers = StepWorkerCount(threads_, batch->size());
-  RunStepWorkers(ctx_, batch->size(), workers, [&](int, size_t i) { LoadAndTest(&(*batch)[i]); });
-  bool any = false;
-  for (Horse& h : *batch) {
+void Step::Worker() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (next_ < paths_.size()) {
+    const size_t i = next_;
+    if (i >= consumed_ + kAhead) {
+      slot_free_.wait(lock);
+      continue;
+    }
+    ++next_;
+    Horse& h = ring_[i % kAhead];
+    lock.unlock();
+    h = Horse();
+    h.path = paths_[i];
+    Work(&h);
+    lock.lock();
+    done_[i % kAhead] = 1;
+    work_done_.notify_all();
+  }
+}
+
+void Step::WorkAll() {
+  const size_t n = paths_.size();
+  ring_.resize(std::min(n, kAhead));
+  done_.assign(ring_.size(), 0);
+  std::vector<std::thread> pool;
+  const int workers = StepWorkerCount(threads_, n);
+  for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Worker(); });
+  for (size_t i = 0; i < n; ++i) {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!done_[i % kAhead]) {
+      if (work_done_.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout) {
+        lock.unlock();
+        ctx_.Yield();
+        lock.lock();
+      }
+    }
+    done_[i % kAhead] = 0;
+    lock.unlock();
+    Horse& h = ring_[i % kAhead];
     failures_.Note(h.status);
-    any = any || !h.kept.empty();
+    Write(h);
+    h = Horse();
+    lock.lock();
+    ++consumed_;
+    slot_free_.notify_all();
   }
-  if (!any) {
-    for (const Horse& h : *batch) Write(h);
-    return;
-  }
-  WarmMasters();
-  RunStepWorkers(ctx_, batch->size(), workers, [&](int, size_t i) { Compute(&(*batch)[i]); });
-  for (const Horse& h : *batch) Write(h);
+  for (std::thread& t : pool) t.join();
 }
 
 StepResult Step::Run() {
@@ -247,20 +291,14 @@ StepResult Step::Run() {
 
   const std::string list_path = dir_.Path(std::string(kRoot) + std::string(def_.factor_list));
   failures_.Note(ReadIdList(fs, list_path, &state_->factor_list));
-
-  std::vector<Horse> batch;
-  for (size_t first = 0; first < state_->factor_list.size(); first += kBatchHorses) {
-    const size_t n = std::min(kBatchHorses, state_->factor_list.size() - first);
-    batch.assign(n, Horse());
-    for (size_t i = 0; i < n; ++i) {
-      if (!dir_.IdPath(kExpandedFolder, state_->factor_list[first + i], "EX.dat", &batch[i].path)
-               .ok()) {
-        failures_.NoteRefusedId();
-      }
+  paths_.resize(state_->factor_list.size());
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (!dir_.IdPath(kExpandedFolder, state_->factor_list[i], "EX.dat", &paths_[i]).ok()) {
+      failures_.NoteRefusedId();
     }
-    WorkBatch(&batch);
-    ctx_.Yield();
   }
+  WorkAll();
+  for (const Status& s : masters_.failures()) failures_.Note(s);
   if (out_) failures_.Note(out_->Close());
 
   StepResult result = FinishStep(failures_, std::string(def_.factor_done));

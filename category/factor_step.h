@@ -23,8 +23,8 @@
 // 17 and 29, which read it, see this run's texts before their own slot and
 // the last record's after it (NUL characters in a new window).
 //
-// The horses are worked on several threads in batches, every slot but the
-// buffer readers 17 and 29 computed there; those two and the writing follow
+// Worker threads read and code the horses ahead, every slot but the buffer
+// readers 17 and 29; those two and the writing follow on the calling thread
 // in record order, so the file is that of the one-by-one fill. Calculators
 // other than the buffer readers must not read the buffer, and their master
 // lookups must keep to the files listed with them.
