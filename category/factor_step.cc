@@ -294,7 +294,7 @@ StepResult Step::Run() {
   paths_.resize(state_->factor_list.size());
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (!dir_.IdPath(kExpandedFolder, state_->factor_list[i], "EX.dat", &paths_[i]).ok()) {
-      failures_.NoteRefusedId();
+      failures_.NoteRefusedId(state_->factor_list[i]);
     }
   }
   WorkAll();

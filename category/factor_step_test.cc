@@ -245,7 +245,7 @@ TEST_F(FactorStepTest, RecordNumbersWithoutGapsInListOrder) {
   StepResult r = Run(Surface::kTurf, Stubs(), 1);
   EXPECT_EQ(r.text, "芝終わり");
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("1 ids refused"), std::string::npos) << r.messages[0];
+  EXPECT_NE(r.messages[0].find("1 id refused"), std::string::npos) << r.messages[0];
   std::vector<std::string> records = Records(Surface::kTurf);
   std::vector<std::string> got;
   for (const std::string& rec : records) got.push_back(Field(rec, 21) + "/" + Field(rec, 1));
