@@ -324,15 +324,18 @@ TEST_F(WindowTest, DialogsAndMessageBoxesStandOverTheirOwner) {
   EXPECT_EQ(boxes.seen[1].text, "/data/KETTONUM20200101.dat: missing");
   EXPECT_EQ(boxes.seen[1].owner, owner_window);
 
-  // A window's own message box stands over it; once it is gone, over the
-  // window still on screen.
+  // A window's own message box stands over it; once it has closed itself
+  // (its handler still running), over the window still on screen.
   FormTest* other = Window::Open<FormTest>();
-  other->MessageBox("三");
-  other->Unload();
-  other->MessageBox("四");
+  QWindow* other_window = other->widget()->windowHandle();
+  other->OnClick("Command1", [other] {
+    other->MessageBox("三");
+    other->Unload();
+    other->MessageBox("四");
+  });
+  ASSERT_TRUE(other->Press("Command1").ok());
   ASSERT_EQ(boxes.seen.size(), 4u);
-  EXPECT_NE(boxes.seen[2].owner, nullptr);
-  EXPECT_NE(boxes.seen[2].owner, owner_window);
+  EXPECT_EQ(boxes.seen[2].owner, other_window);
   EXPECT_EQ(boxes.seen[3].owner, owner_window);
 }
 
