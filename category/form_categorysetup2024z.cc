@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "category/extraction.h"
+#include "category/factor_step.h"
 
 namespace orvan {
 namespace {
@@ -29,9 +30,18 @@ StepResult Extraction(const StepContext& ctx, CategoryWindowState* state,
   return ExtractionStep(ctx, state, in.text1, in.option);
 }
 
+template <Surface S>
+StepResult Factors(const StepContext& ctx, CategoryWindowState* state,
+                   const CategoryWindowInputs&) {
+  return FactorStep(ctx, S, state);
+}
+
 // The step buttons and their steps.
 constexpr CategoryStepButton kStepButtons[] = {
     {"Command1", Extraction},
+    {"Command2", Factors<Surface::kTurf>},
+    {"Command3", Factors<Surface::kDirt>},
+    {"Command4", Factors<Surface::kSteeplechase>},
 };
 
 }  // namespace

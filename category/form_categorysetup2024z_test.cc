@@ -171,5 +171,31 @@ TEST_F(CategoryWindowTest, ExtractionFromTheControlsPerWindow) {
   EXPECT_EQ(b->state().surface_number, 0);
 }
 
+// The factor buttons run their surface's step on the window's state.
+TEST_F(CategoryWindowTest, FactorButtonsWriteTheirSurfacesFiles) {
+  PutLoadFiles();
+  Put("OPTION1N/KV7ShogTotalData201401N2018.dat", "0\r\n");  // short: no steeplechase model
+  Put("UMAGOTOEXSETUP/2017100001EX.dat", TestRun() + TestRun({{ex::kTrackCode, "24"}}));
+  Put("UMAGOTOEXSETUP/2017100002EX.dat", "");
+  for (const SurfaceDef& d : kSurfaces) Put(std::string(d.factor_list), "\"2017100001\"\r\n");
+  FormCATEGORYSETUP2024Z* w = Open();
+  const int boxes = MessageBoxCount();  // the model that could not be read
+  ASSERT_TRUE(w->Press("Command2").ok());
+  EXPECT_EQ(w->Text("Text1"), "芝終わり");
+  EXPECT_EQ(std::filesystem::file_size(P("SIBAITEM202001N2024.dat")), 199u);
+  ASSERT_TRUE(w->Press("Command3").ok());
+  EXPECT_EQ(w->Text("Text1"), "ダート終わり");
+  EXPECT_EQ(std::filesystem::file_size(P("DIRTITEM202001N2024.dat")), 199u);
+  EXPECT_EQ(w->state().record_counter, 1);
+  EXPECT_EQ(w->state().factor_buffer.substr(0, 199), Get("DIRTITEM202001N2024.dat"));
+  // Missing statistics files are named after the completion text.
+  EXPECT_GT(MessageBoxCount(), boxes);
+  const int before = MessageBoxCount();
+  ASSERT_TRUE(w->Press("Command4").ok());
+  EXPECT_NE(w->Text("Text1"), "障害終わり");
+  EXPECT_EQ(MessageBoxCount(), before + 1);
+  EXPECT_FALSE(std::filesystem::exists(P("SHOGITEM202001N2024.dat")));
+}
+
 }  // namespace
 }  // namespace orvan

@@ -306,15 +306,48 @@ class Road {
     return "";
   }
 
+  // The category window as the user runs it for turf: a new window, the
+  // period typed, 芝 chosen, 抽出, then 芝因子設定. The fitted model comes
+  // from outside the system: the road puts one of no categories in place.
+  std::string RunCategoryWindow() {
+#ifdef ORVAN_PELMORA_BINARY
+    if (!Built("active_horses") || !Built("per_dam") || !Built("breeding_horses")) return "";
+    for (const char* surface : {"Siba", "Dirt", "Shog"}) {
+      const std::string s = surface;
+      std::string total;
+      for (int k = 0; k < 30; ++k) total += "0\r\n";
+      std::ofstream(data() / "OPTION1N" / ("KV7" + s + "TotalData201401N2018.dat"),
+                    std::ios::binary)
+          << total;
+      for (const std::string& name :
+           {s + "ItemCategory201401N2018.dat", "KV7" + s + "AgariWeightData201401N2018.dat",
+            "KV7" + s + "PaceWeightData201401N2018.dat",
+            "KV7" + s + "SohaWeightData201401N2018.dat"}) {
+        std::ofstream(data() / "OPTION1N" / name, std::ios::binary);
+      }
+    }
+    category_ =
+        RunChild({ORVAN_PELMORA_BINARY, "--headless", "--press", "Command10", "--type",
+                  "FormCATEGORYSETUP2024Z.Text1=202001", "--press",
+                  "FormCATEGORYSETUP2024Z.Option1", "--press", "FormCATEGORYSETUP2024Z.Command1",
+                  "--press", "FormCATEGORYSETUP2024Z.Command2"},
+                 Env(), base_ / "scratch");
+    if (category_.status != 0) return Describe("pelmora (category window)", category_);
+#endif
+    return "";
+  }
+
   std::string RunAll() {
     std::string error = Download();
     if (error.empty()) error = RunSteps();
-    return error.empty() ? RunWindow() : error;
+    if (error.empty()) error = RunWindow();
+    return error.empty() ? RunCategoryWindow() : error;
   }
 
   const ChildRun& download_run() const { return download_; }
   const ChildRun& steps_run() const { return steps_; }
   const ChildRun& window_run() const { return window_; }
+  const ChildRun& category_run() const { return category_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> Env() const {
@@ -329,6 +362,7 @@ class Road {
   ChildRun download_;
   ChildRun steps_;
   ChildRun window_;
+  ChildRun category_;
 };
 
 // ---- The fixture: one road per test process, run once.
@@ -350,6 +384,7 @@ class RoadTest : public testing::Test {
     *download_ = road_->download_run();
     *steps_ = road_->steps_run();
     *window_ = road_->window_run();
+    *category_ = road_->category_run();
 #endif
   }
 
@@ -384,6 +419,7 @@ class RoadTest : public testing::Test {
   static ChildRun* download_;  // the first road's programs
   static ChildRun* steps_;
   static ChildRun* window_;
+  static ChildRun* category_;
 };
 
 fs::path* RoadTest::base_ = nullptr;
@@ -393,6 +429,7 @@ Snapshot* RoadTest::files_ = new Snapshot;
 ChildRun* RoadTest::download_ = new ChildRun;
 ChildRun* RoadTest::steps_ = new ChildRun;
 ChildRun* RoadTest::window_ = new ChildRun;
+ChildRun* RoadTest::category_ = new ChildRun;
 
 // ---- Completion texts
 
@@ -657,6 +694,34 @@ TEST_F(RoadTest, ExpandedHistoryWindowAndWinningMarginsEndAsTheyShould) {
   // Data since 2020 has no run of 2001 to 2008: no standard-time sample.
   EXPECT_TRUE(Has("KIJUNTIME.dat"));
   EXPECT_EQ(File("KIJUNTIME.dat"), "");
+}
+
+// ---- The category window: the turf list and the turf factor file
+
+TEST_F(RoadTest, CategoryWindowWritesTheTurfFactorFile) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  EXPECT_EQ(category_->out,
+            "FormCATEGORYSETUP2024Z.Text1: 終わり\nFormCATEGORYSETUP2024Z.Text1: 芝終わり\n");
+  // One record per listed horse's run of January 2020 on with a race time,
+  // less than 6.0 s behind, at courses 01 to 10, on track codes 0 to 22.
+  size_t kept = 0;
+  for (const std::string& id : IdListOf(File("SIBA202001N.dat"))) {
+    for (std::string_view r :
+         Records(File("UMAGOTOEXSETUP/" + id + "EX.dat"), kExpandedRunRecordLength)) {
+      const std::string month = std::string(Field(r, 11, 4)) + std::string(Field(r, 15, 2));
+      const std::string_view time = Field(r, 685, 4), gap = Field(r, 741, 3);
+      const std::string_view course = Field(r, 19, 2), track = Field(r, 775, 2);
+      kept += month >= "202001" && time != "    " && time != "0000" && gap < "060" &&
+              course >= "01" && course <= "10" && track >= "00" && track <= "22";
+    }
+  }
+  const std::string& factors = File("SIBAITEM202001N2024.dat");
+  EXPECT_GT(kept, 0u) << "no turf run to code";
+  ASSERT_EQ(factors.size(), kept * 199);
+  for (size_t at = 0; at < factors.size(); at += 199) {
+    EXPECT_EQ(factors.substr(at + 197, 2), "\r\n");
+    EXPECT_EQ(factors.substr(at + 21, 4), "2020") << "record " << at / 199 + 1;
+  }
 }
 
 TEST_F(RoadTest, EveryListedHorseHasAnExpandedRecordPerRunJoinedWithItsRace) {
