@@ -99,7 +99,11 @@ Status FemaleLineTable::Parse(std::string_view contents, const std::string& name
     }
   }
   const size_t pieces = cuts.size() - 1;
-  const int workers = StepWorkerCount(std::min(UsableCpus(), 8), pieces);
+  // A thread per MiB at most: starting threads costs more than a small file.
+  const int workers =
+      StepWorkerCount(static_cast<int>(std::min<size_t>({static_cast<size_t>(UsableCpus()), 8,
+                                                         1 + contents.size() / (size_t{1} << 20)})),
+                      pieces);
   const StepContext no_yield;
 
   // First pass: the length of every item, per piece.

@@ -122,5 +122,19 @@ TEST(FemaleLineTableTest, PiecesReadAsTheTextReaderReads) {
   }
 }
 
+// A file of a few MiB is read on several threads, each piece into its place.
+TEST(FemaleLineTableTest, ALargeFileOnSeveralThreads) {
+  std::string contents;
+  for (int m = 0; m < 12000; ++m) contents += Mare(std::to_string(1000000000 + m));
+  ASSERT_GT(contents.size(), size_t{4} << 20);
+  FemaleLineTable t;
+  ASSERT_TRUE(t.Parse(contents, "FL", 256 << 10).ok());
+  ASSERT_EQ(t.mare_count(), 12000);
+  for (int32_t m : {1, 777, 2048, 12000}) {
+    EXPECT_EQ(t.Item(m, 0, FemaleLineItem::kName), "ハナコ" + std::to_string(999999999 + m));
+    EXPECT_EQ(t.Item(m, 12, FemaleLineItem::kDamNumber), "");
+  }
+}
+
 }  // namespace
 }  // namespace orvan

@@ -44,6 +44,13 @@ void MasterFiles::Revalidate() {
   }
 }
 
+void MasterFiles::LoadAll() {
+  for (int f = 0; f < kMasterFileCount; ++f) {
+    Loaded* l = nullptr;
+    Ensure(static_cast<MasterFile>(f), &l).ok();  // a failure is kept for the lookups
+  }
+}
+
 void MasterFiles::NoteMissing(const std::string& path) {
   for (const std::string& m : missing_) {
     if (m == path) return;

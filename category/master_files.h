@@ -72,6 +72,11 @@ class MasterFiles {
   // time) and reads it anew when it changed, was created or went away.
   void Revalidate();
 
+  // Checks (and reads where needed) every file now. Until the next
+  // Revalidate, lookups then only read, so several threads may look up at
+  // once.
+  void LoadAll();
+
   // Host paths of the files found missing (each once) / the failures of
   // unreadable ones so far, in the order first met.
   const std::vector<std::string>& missing() const { return missing_; }

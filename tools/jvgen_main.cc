@@ -1,9 +1,12 @@
 // jvgen: writes a synthetic JV-Data source folder.
 //
 //   jvgen --scale small|full|Nx [--seed N] [--damage-rate R] [--threads T] --out DIR
+//   jvgen --models DATA_DIR [--threads T]
 //
 // DIR is created when missing. Point JVLINK_SOURCE_DIR at it to download
-// from it.
+// from it. With --models, jvgen writes the fifteen category model files into
+// DATA_DIR's OPTION1N folder from that data directory's own runs
+// (tools/jvgen_models.h): run it once the expanded run files are there.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,13 +17,14 @@
 #include "common/file_system.h"
 #include "jvlink/jvlink_settings.h"
 #include "tools/jvgen.h"
+#include "tools/jvgen_models.h"
 
 namespace {
 
 int Usage(const char* why) {
   std::fprintf(stderr,
                "jvgen: %s\nusage: jvgen --scale small|full|Nx [--seed N] [--damage-rate R] "
-               "[--threads T] --out DIR\n",
+               "[--threads T] --out DIR\n       jvgen --models DATA_DIR [--threads T]\n",
                why);
   return 2;
 }
@@ -34,11 +38,32 @@ bool ParseUint(const char* s, uint64_t* out) {
   return true;
 }
 
+// The category model of a data directory; prints the runs coded and the
+// categories written per surface.
+int WriteModels(const std::string& data_dir, int threads) {
+  orvan::DataDir dir(data_dir, orvan::FileSystem::Default());
+  orvan::Status s = orvan::CreateFolders(dir.Path("C:\\ORVANPROJECT\\OPTION1N\\"));
+  orvan::CategoryModelSummary summary;
+  if (s.ok()) s = orvan::WriteCategoryModel(dir, threads, &summary);
+  if (!s.ok()) {
+    std::fprintf(stderr, "jvgen: %s\n", s.ToString().c_str());
+    return 1;
+  }
+  const char* kNames[] = {"Siba", "Dirt", "Shog"};
+  for (int i = 0; i < 3; ++i) {
+    std::printf("model %s runs %lld categories %lld\n", kNames[i],
+                static_cast<long long>(summary.runs[i]),
+                static_cast<long long>(summary.categories[i]));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   orvan::JvGenOptions options;
   std::string scale;
+  std::string models;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (i + 1 >= argc) return Usage("missing value after an option");
@@ -59,9 +84,15 @@ int main(int argc, char** argv) {
       options.threads = static_cast<int>(t);
     } else if (arg == "--out") {
       options.out_dir = value;
+    } else if (arg == "--models") {
+      models = value;
     } else {
       return Usage(("unknown option " + std::string(arg)).c_str());
     }
+  }
+  if (!models.empty()) {
+    if (!scale.empty() || !options.out_dir.empty()) return Usage("--models goes alone");
+    return WriteModels(models, options.threads);
   }
   if (!orvan::JvGenScale::FromName(scale, &options.scale))
     return Usage("--scale small, full or a multiple of full such as 4x");
