@@ -59,7 +59,8 @@ void CopyAll(std::span<const Copy> copies, std::string_view source, char* record
 
 void PutField(char* record, StoredField f, std::string_view value) {
   const size_t n = std::min(value.size(), static_cast<size_t>(f.width));
-  std::memcpy(record + f.offset, value.data(), n);
+  // An empty view may hold no pointer at all, which memcpy must not get.
+  if (n > 0) std::memcpy(record + f.offset, value.data(), n);
   std::memset(record + f.offset + n, ' ', static_cast<size_t>(f.width) - n);
 }
 
