@@ -114,10 +114,11 @@ bool WriteAnew(const DataDir& dir, std::string_view name, std::string_view bytes
   return failures->Note(out->Close());
 }
 
-// The design lines, formatted in pieces on worker threads while the window
-// thread writes the pieces in record order, a piece of the Agari, Pace and
-// Soha file in turn. A worker formats at most a few pieces ahead of the
-// writer, into buffers used again. The first failing write ends it.
+// The design lines, formatted in pieces on worker threads and written in
+// record order, the Agari, Pace and Soha file each by a thread of its own
+// (the window thread takes Agari). A worker formats at most a few pieces
+// ahead of the slowest writer, into buffers used again. A failing write
+// stops every writer at its next piece.
 class DesignLineWriter {
  public:
   DesignLineWriter(const FactorRecords& records, const CategoryIdRows& rows)
@@ -126,39 +127,27 @@ class DesignLineWriter {
         pieces_(static_cast<size_t>((records.count() + kPieceRecords - 1) / kPieceRecords)),
         ready_(pieces_, false) {}
 
-  // True when every piece was written.
+  // True when every piece was written to every file.
   bool Write(std::array<BufferedWriter*, 3> out) {
     if (pieces_ == 0) return true;
     const int workers = StepWorkerCount(std::min(UsableCpus() - 1, kMaxFormatThreads), pieces_);
     buffers_.resize(std::min(pieces_, kPiecesPerThread * static_cast<size_t>(workers)));
     std::vector<std::thread> pool;
     for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Format(); });
-    bool ok = true;
-    for (size_t p = 0; p < pieces_ && ok; ++p) {
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        changed_.wait(lock, [&] { return ready_[p]; });
-      }
-      const std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
-      for (size_t f = 0; f < 3 && ok; ++f) {
-        out[f]->Write(text[f]);
-        ok = out[f]->status().ok();
-      }
-      std::lock_guard<std::mutex> lock(mu_);
-      written_ = p + 1;
-      if (!ok) stop_ = true;
-      changed_.notify_all();
-    }
+    for (size_t f = 1; f < 3; ++f) pool.emplace_back([this, f, w = out[f]] { WriteFile(f, w); });
+    WriteFile(0, out[0]);
     for (std::thread& t : pool) t.join();
-    return ok;
+    return !stop_;
   }
 
  private:
+  size_t Slowest() const { return std::min({written_[0], written_[1], written_[2]}); }
+
   void Format() {
     for (size_t p; (p = next_.fetch_add(1)) < pieces_;) {
       {
         std::unique_lock<std::mutex> lock(mu_);
-        changed_.wait(lock, [&] { return stop_ || p < written_ + buffers_.size(); });
+        changed_.wait(lock, [&] { return stop_ || p < Slowest() + buffers_.size(); });
         if (stop_) return;
       }
       std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
@@ -175,6 +164,24 @@ class DesignLineWriter {
     }
   }
 
+  // Writes file f's text of every piece in order.
+  void WriteFile(size_t f, BufferedWriter* out) {
+    for (size_t p = 0; p < pieces_; ++p) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        changed_.wait(lock, [&] { return stop_ || ready_[p]; });
+        if (stop_) return;
+      }
+      out->Write(buffers_[p % buffers_.size()][f]);
+      const bool ok = out->status().ok();
+      std::lock_guard<std::mutex> lock(mu_);
+      written_[f] = p + 1;
+      if (!ok) stop_ = true;
+      changed_.notify_all();
+      if (!ok) return;
+    }
+  }
+
   const FactorRecords& records_;
   const CategoryIdRows& rows_;
   const size_t pieces_;
@@ -182,9 +189,9 @@ class DesignLineWriter {
   std::atomic<size_t> next_{0};
   std::mutex mu_;
   std::condition_variable changed_;
-  std::vector<bool> ready_;  // guarded by mu_
-  size_t written_ = 0;       // guarded by mu_: pieces written
-  bool stop_ = false;        // guarded by mu_
+  std::vector<bool> ready_;          // guarded by mu_
+  std::array<size_t, 3> written_{};  // guarded by mu_: pieces written per file
+  bool stop_ = false;                // guarded by mu_
 };
 
 // Writes the six files in order; false at the first failure, which is noted.
@@ -208,16 +215,14 @@ bool WriteOutputs(const DataDir& dir, const CategorisationFiles& files, const Ca
     return false;
   }
   if (!failures->Note(total->Close())) return false;
-  bool ok = true;
   for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) w->Write(header);
-  ok = DesignLineWriter(records, rows).Write({agari.get(), pace.get(), soha.get()});
-  // Each writer keeps its first failure; the first writer in file order to
-  // have one names it.
+  const bool written = DesignLineWriter(records, rows).Write({agari.get(), pace.get(), soha.get()});
+  // Each writer keeps its first failure, which its Close reports; the first
+  // in file order to have one is named.
   for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) {
-    if (!failures->Note(w->Close())) ok = false;
-    if (!ok) break;
+    if (!failures->Note(w->Close())) return false;
   }
-  return ok;
+  return written;
 }
 
 }  // namespace
@@ -306,9 +311,12 @@ void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows,
   constexpr StoredField kKeys[3] = {kAgariKeyField, kPaceKeyField, kSohaKeyField};
   std::string* const out[3] = {agari, pace, soha};
   for (int64_t r = first; r < first + count; ++r) {
+    const std::vector<int32_t>* numbers =
+        rows.numbers_of_piece(static_cast<size_t>(r / rows.piece_records()));
+    const int32_t* ids = rows.row(r);
     char* p = indices;
-    for (int j = 1; j <= kFactorSlotCount; ++j) {
-      const int32_t n = rows.Number(r, j);
+    for (size_t i = 0; i < kFactorSlotCount; ++i) {
+      const int32_t n = numbers[i][static_cast<size_t>(ids[i])];
       if (n >= 0 && n < kIndexTexts) {
         const IndexText& t = small[static_cast<size_t>(n)];
         std::memcpy(p, t.text, sizeof(t.text));

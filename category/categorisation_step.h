@@ -114,11 +114,14 @@ class CategoryIdRows {
   std::vector<int32_t>& numbers(size_t p, int j) {
     return numbers_[p * kFactorSlotCount + static_cast<size_t>(j - 1)];
   }
+  // Piece p's number tables, factor 1 first.
+  const std::vector<int32_t>* numbers_of_piece(size_t p) const {
+    return numbers_.data() + p * kFactorSlotCount;
+  }
   // The category number of factor j of record r.
   int32_t Number(int64_t r, int j) const {
     const size_t p = static_cast<size_t>(r / piece_records_);
-    return numbers_[p * kFactorSlotCount + static_cast<size_t>(j - 1)]
-                   [static_cast<size_t>(row(r)[j - 1])];
+    return numbers_of_piece(p)[j - 1][static_cast<size_t>(row(r)[j - 1])];
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "category/categorisation_step.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/data_dir.h"
+#include "common/fault_injection_file_system.h"
 #include "common/testing/temp_dir.h"
 
 namespace orvan {
@@ -303,6 +305,37 @@ TEST_F(CategorisationStepTest, WindowStateHoldsTheLastRecord) {
   EXPECT_EQ(state_.record_counter, 0);
   EXPECT_EQ(state_.factor_buffer, RecordOf(last));
   EXPECT_EQ(state_.lookup_value, "last");
+}
+
+TEST_F(CategorisationStepTest, AFailingOperationAnywhereStopsTheStepAndIsNamed) {
+  // Three pieces of design lines, written by three writers at once: any
+  // operation failing must end the step with that file named, never hang.
+  std::vector<Rec> recs(10000);
+  for (size_t i = 0; i < recs.size(); ++i) recs[i].fields = {{2, std::to_string(i % 97)}};
+  PutFactors(Surface::kTurf, FileOf(recs));
+  FaultInjectionFileSystem fi(FileSystem::Default());
+  DataDir dir(dir_, &fi);
+  StepContext ctx{&dir, nullptr};
+  CategoryWindowState state;
+  CategoryTable table;
+  ASSERT_FALSE(CategorisationStep(ctx, Surface::kTurf, &state, &table).failed);
+  const uint64_t operations = fi.count();
+  const std::vector<std::string> clean = Outputs(Surface::kTurf);
+  EXPECT_GT(operations, 20u);
+  for (uint64_t k = 1; k <= operations; ++k) {
+    fi.Reset();
+    fi.FailAt(k, ENOSPC);
+    const StepResult r = CategorisationStep(ctx, Surface::kTurf, &state, &table);
+    const std::string injected = fi.last_injected();
+    ASSERT_EQ(fi.injected(), 1u) << k;
+    const std::string file = injected.substr(injected.find(' ') + 1);
+    EXPECT_TRUE(r.failed) << k << " " << injected;
+    ASSERT_EQ(r.messages.size(), 1u) << k;
+    EXPECT_NE(r.messages[0].find(file), std::string::npos) << k << " " << r.messages[0];
+  }
+  fi.Reset();
+  ASSERT_FALSE(CategorisationStep(ctx, Surface::kTurf, &state, &table).failed);
+  EXPECT_EQ(Outputs(Surface::kTurf), clean);
 }
 
 TEST_F(CategorisationStepTest, OutputsAreWrittenAnew) {
