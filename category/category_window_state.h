@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "category/category_model.h"
+#include "category/category_table.h"
 #include "category/factor_record.h"
 #include "category/female_line_table.h"
 #include "common/data_dir.h"
@@ -50,7 +51,9 @@ struct CategoryWindowState {
   std::string lookup_value;
   std::array<int32_t, kFactorSlotCount + 1> category_row{};
 
-  // (The categorisation steps keep their CategoryTable here.)
+  // The categories of the last categorisation run, shown in the grid;
+  // emptied at the start of every run.
+  CategoryTable categories;
 };
 
 inline constexpr std::string_view kHorseListPath = "C:\\ORVANPROJECT\\KETTONUM20200101.dat";

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "category/categorisation_step.h"
+#include "category/category_grid.h"
 #include "category/extraction.h"
 #include "category/factor_step.h"
 
@@ -64,6 +66,11 @@ FormCATEGORYSETUP2024Z::FormCATEGORYSETUP2024Z(DataDir dir)
     // while one runs.
     OnStep(b.control, [this, step](const YieldFn&) { RunStep(step); });
   }
+  for (const SurfaceDef& d : kSurfaces) {
+    OnStep(d.categorise_button,
+           [this, surface = d.surface](const YieldFn&) { RunCategorisation(surface); });
+  }
+  ShapeCategoryGrid(Grid("ItemCategoryFG"));
 }
 
 Status FormCATEGORYSETUP2024Z::Load() {
@@ -79,6 +86,14 @@ void FormCATEGORYSETUP2024Z::RunStep(CategoryStepFn step) {
   }
   StepContext ctx{&dir_, {}};
   StepResult result = step(ctx, &state_, in);
+  if (!result.text.empty()) SetText("Text1", result.text);
+  for (const std::string& message : result.messages) MessageBox(message);
+}
+
+void FormCATEGORYSETUP2024Z::RunCategorisation(Surface surface) {
+  StepContext ctx{&dir_, {}};
+  StepResult result = CategorisationStep(ctx, surface, &state_, &state_.categories);
+  if (!result.failed) FillCategoryGrid(Grid("ItemCategoryFG"), surface, state_.categories);
   if (!result.text.empty()) SetText("Text1", result.text);
   for (const std::string& message : result.messages) MessageBox(message);
 }

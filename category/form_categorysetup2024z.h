@@ -11,7 +11,10 @@
 // completion text goes to Text1 and its messages to message boxes.
 //
 // A step joins the window with a row of CategoryWindowSteps()
-// (form_categorysetup2024z.cc): its button and its function.
+// (form_categorysetup2024z.cc): its button and its function. The
+// categorisation steps (Command5 to Command7) end with the fill of the
+// grid ItemCategoryFG from the window's CategoryTable, when they did not
+// fail.
 #ifndef ORVAN_CATEGORY_FORM_CATEGORYSETUP2024Z_H_
 #define ORVAN_CATEGORY_FORM_CATEGORYSETUP2024Z_H_
 
@@ -58,6 +61,7 @@ class FormCATEGORYSETUP2024Z : public Window {
 
  private:
   void RunStep(CategoryStepFn step);
+  void RunCategorisation(Surface surface);
 
   DataDir dir_;
   CategoryWindowState state_;

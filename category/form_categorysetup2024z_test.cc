@@ -197,5 +197,65 @@ TEST_F(CategoryWindowTest, FactorButtonsWriteTheirSurfacesFiles) {
   EXPECT_FALSE(std::filesystem::exists(P("SHOGITEM202001N2024.dat")));
 }
 
+// A factor file of one code per record in field 5, the other fields "c".
+std::string FactorFileOf(const std::vector<std::string>& codes) {
+  std::string file;
+  for (const std::string& code : codes) {
+    std::string record = NewFactorRecordBuffer();
+    PutFactorField(&record, kAgariKeyField, "6260869");
+    PutFactorField(&record, kPaceKeyField, "6000000");
+    PutFactorField(&record, kSohaKeyField, "6095238");
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      PutFactorField(&record, FactorSlotOf(j).field, j == 5 ? code : "c");
+    }
+    record.replace(kFactorCrLfField.offset, 2, "\r\n");
+    file += record;
+  }
+  return file;
+}
+
+TEST_F(CategoryWindowTest, CategorisationButtonsWriteTheFilesAndFillTheGrid) {
+  PutLoadFiles();
+  Put("SIBAITEM202001N2024.dat", FactorFileOf({"1", "2", "2", "3"}));
+  Put("DIRTITEM202001N2024.dat", FactorFileOf({"x", "x"}));
+  FormCATEGORYSETUP2024Z* w = Open();
+  GridControl g = w->Grid("ItemCategoryFG");
+  EXPECT_EQ(g.rows(), 5701);
+  EXPECT_EQ(g.cols(), 61);
+  EXPECT_EQ(g.Text(0, 0), "") << "empty before the first run";
+
+  ASSERT_TRUE(w->Press("Command5").ok());
+  EXPECT_EQ(w->Text("Text1"), "Text1") << "no completion text";
+  EXPECT_EQ(MessageBoxCount(), 0);
+  EXPECT_EQ(Get("KV7SibaTotalData202001N2024.dat").substr(0, 6), "4,30\r\n");
+  EXPECT_EQ(g.Text(0, 0), "芝IC");
+  EXPECT_EQ(g.Text(0, 9), "(5)平賞/R");
+  EXPECT_EQ(g.Text(0, 10), "(5)n");
+  EXPECT_EQ(g.Text(1, 9), "2    ");
+  EXPECT_EQ(g.Text(1, 10), "2");
+  EXPECT_EQ(g.Text(3, 9), "1    ");
+
+  // Dirt after turf in the same window: its own files and categories, and
+  // no turf category left under the new corner.
+  ASSERT_TRUE(w->Press("Command6").ok());
+  EXPECT_EQ(Get("KV7DirtTotalData202001N2024.dat").substr(0, 6), "2,30\r\n");
+  std::string thirty_twos;
+  for (int j = 0; j < kFactorSlotCount; ++j) thirty_twos += "2\r\n";
+  EXPECT_EQ(Get("DirtItemCategoryCount202001N2024.dat"), thirty_twos);
+  EXPECT_EQ(g.Text(0, 0), "ダIC");
+  EXPECT_EQ(g.Text(1, 9), "x    ");
+  EXPECT_EQ(g.Text(2, 9), "");
+  EXPECT_EQ(g.Text(3, 10), "");
+  EXPECT_EQ(w->state().categories.CategoryCount(5), 1);
+  EXPECT_EQ(w->state().record_counter, 2);
+
+  // A step that fails shows its message and leaves the grid as it was.
+  std::filesystem::create_directory(P("KV7ShogTotalData202001N2024.dat"));
+  ASSERT_TRUE(w->Press("Command7").ok());
+  EXPECT_EQ(MessageBoxCount(), 1);
+  EXPECT_NE(w->Text("Text1").find("KV7ShogTotalData202001N2024.dat"), std::string::npos);
+  EXPECT_EQ(g.Text(0, 0), "ダIC");
+}
+
 }  // namespace
 }  // namespace orvan
