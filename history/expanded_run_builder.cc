@@ -3,8 +3,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "common/step_threads.h"
 #include "history/expanded_run_assembler.h"
 #include "history/expanded_run_record.h"
+#include "history/key_index.h"
 #include "records/layout.h"
 #include "records/offsets.h"
 
@@ -61,8 +61,38 @@ std::string RaceLookupKey(std::string_view record) {
 // A master file in memory and its records by key, in record order.
 class MasterTable {
  public:
-  // Loads path; the records are 1..count, count the whole records (floor)
-  // or the rounded record count.
+  // Loads path and indexes its records 1..count (count the whole records,
+  // floor, or the rounded record count) by the field key, or by the text
+  // key_of gives when the key is not one field.
+  Status Load(FileSystem* fs, const std::string& path, size_t length, bool rounded,
+              StoredField key) {
+    Status s = Load(fs, path, length, rounded);
+    index_.Reset(static_cast<size_t>(count_));
+    for (int64_t n = 1; n <= count_; ++n) Add(FieldBytes(record(n), key), n);
+    return s;
+  }
+  template <typename KeyOf>
+  Status Load(FileSystem* fs, const std::string& path, size_t length, bool rounded, KeyOf key_of) {
+    Status s = Load(fs, path, length, rounded);
+    index_.Reset(static_cast<size_t>(count_));
+    keys_.resize(static_cast<size_t>(count_));
+    for (int64_t n = 1; n <= count_; ++n) {
+      keys_[static_cast<size_t>(n - 1)] = key_of(record(n));
+      Add(keys_[static_cast<size_t>(n - 1)], n);
+    }
+    return s;
+  }
+
+  int64_t count() const { return count_; }
+  std::string_view record(int64_t n) const { return view_.record(n); }
+
+  // The last record of that key, or 0.
+  int64_t Last(std::string_view key) const { return index_.Last(key); }
+  // The records of that key in order: First, then Next until 0.
+  int64_t First(std::string_view key) const { return index_.First(key); }
+  int64_t Next(int64_t n) const { return index_.Next(static_cast<uint32_t>(n)); }
+
+ private:
   Status Load(FileSystem* fs, const std::string& path, size_t length, bool rounded) {
     Status s = view_.Load(fs, path, length);
     count_ = !s.ok()   ? 0
@@ -70,51 +100,12 @@ class MasterTable {
                        : static_cast<int64_t>(view_.data().size() / length);
     return s;
   }
-  int64_t count() const { return count_; }
-  std::string_view record(int64_t n) const { return view_.record(n); }
-
-  // Indexes the records by the field f (or the text key_of gives).
-  void Index(StoredField f) {
-    for (int64_t n = 1; n <= count_; ++n) Add(FieldBytes(record(n), f), n);
-  }
-  template <typename KeyOf>
-  void IndexOwnKeys(KeyOf key_of) {
-    keys_.resize(static_cast<size_t>(count_));
-    for (int64_t n = 1; n <= count_; ++n) {
-      keys_[static_cast<size_t>(n - 1)] = key_of(record(n));
-      Add(keys_[static_cast<size_t>(n - 1)], n);
-    }
-  }
-
-  // The last record of that key, or 0.
-  int64_t Last(std::string_view key) const {
-    auto it = chains_.find(key);
-    return it == chains_.end() ? 0 : it->second.last;
-  }
-  // The records of that key in order: First, then Next until 0.
-  int64_t First(std::string_view key) const {
-    auto it = chains_.find(key);
-    return it == chains_.end() ? 0 : it->second.first;
-  }
-  int64_t Next(int64_t n) const { return next_.empty() ? 0 : next_[static_cast<size_t>(n)]; }
-
- private:
-  struct Chain {
-    int64_t first, last;
-  };
-  void Add(std::string_view key, int64_t n) {
-    auto [it, fresh] = chains_.try_emplace(key, Chain{n, n});
-    if (fresh) return;
-    if (next_.empty()) next_.assign(static_cast<size_t>(count_) + 1, 0);
-    next_[static_cast<size_t>(it->second.last)] = n;
-    it->second.last = n;
-  }
+  void Add(std::string_view key, int64_t n) { index_.Add(key, static_cast<uint32_t>(n)); }
 
   RecordFileView view_;
   int64_t count_ = 0;
   std::vector<std::string> keys_;  // keys that are not one field of the record
-  std::unordered_map<std::string_view, Chain> chains_;
-  std::vector<int64_t> next_;  // only once a key repeats
+  KeyIndex index_;
 };
 
 struct Tables {
@@ -136,40 +127,33 @@ void ComputeFoalOrdinals(const StepContext& ctx, Tables* t, StepFailures* failur
   // Without the folder no dam's file can be opened: every ordinal stays blank.
   if (!fs->DirExists(dir.Path(kDamFolder))) return;
 
-  struct Dam {
-    std::string_view number;
-    std::string path;
-    int64_t first_foal;
-  };
-  std::vector<Dam> dams;
-  std::unordered_map<std::string_view, size_t> dam_of;
-  std::vector<int64_t> next_foal(static_cast<size_t>(n) + 1, 0);
-  std::vector<int64_t> last_foal;
+  // The dams in the order their first foal comes; each dam's foals are the
+  // horse master records of her number, in order.
+  std::vector<std::string_view> dams;
+  KeyIndex foals_of;
+  foals_of.Reset(static_cast<size_t>(n));
   for (int64_t i = 1; i <= n; ++i) {
     const std::string_view dam = FieldBytes(t->um.record(i), um::kDamBreedingNumber);
-    auto [it, fresh] = dam_of.try_emplace(dam, dams.size());
-    if (fresh) {
-      dams.push_back({dam, {}, i});
-      last_foal.push_back(i);
-      if (!dir.IdPath(kDamFolder, dam, ".dat", &dams.back().path).ok()) dams.back().path.clear();
-    } else {
-      next_foal[static_cast<size_t>(last_foal[it->second])] = i;
-      last_foal[it->second] = i;
-    }
+    if (foals_of.Add(dam, static_cast<uint32_t>(i))) dams.push_back(dam);
   }
 
   OrderedFailures worker_failures;
   const int workers = StepWorkerCount(0, dams.size());
-  std::vector<RecordFileView> views(static_cast<size_t>(workers));
+  struct Worker {
+    std::string path;
+    RecordFileView foals;
+  };
+  std::vector<Worker> state(static_cast<size_t>(workers));
   RunStepWorkers(ctx, dams.size(), workers, [&](int worker, size_t d) {
-    const Dam& dam = dams[d];
-    if (dam.path.empty()) return;  // refused: counted below
-    RecordFileView& foals = views[static_cast<size_t>(worker)];
-    if (Status s = foals.Load(fs, dam.path, kProgenyRecordLength); !s.ok()) {
+    const std::string_view dam = dams[d];
+    Worker& w = state[static_cast<size_t>(worker)];
+    if (!dir.IdPath(kDamFolder, dam, ".dat", &w.path).ok()) return;  // refused: counted below
+    RecordFileView& foals = w.foals;
+    if (Status s = foals.Load(fs, w.path, kProgenyRecordLength); !s.ok()) {
       worker_failures.Add(d, std::move(s));  // its foals keep two blanks
       return;
     }
-    for (int64_t i = dam.first_foal; i != 0; i = next_foal[static_cast<size_t>(i)]) {
+    for (uint32_t i = foals_of.First(dam); i != 0; i = foals_of.Next(i)) {
       const std::string_view horse = FieldBytes(t->um.record(i), um::kPedigreeNumber);
       int64_t c = 0;
       for (int64_t k = foals.count(); k >= 1 && c == 0; --k) {
@@ -179,10 +163,10 @@ void ComputeFoalOrdinals(const StepContext& ctx, Tables* t, StepFailures* failur
     }
   });
   worker_failures.NoteAll(failures);
-  for (const Dam& dam : dams) {
-    if (!dam.path.empty()) continue;
-    for (int64_t i = dam.first_foal; i != 0; i = next_foal[static_cast<size_t>(i)]) {
-      failures->NoteRefusedId(dam.number);
+  for (const std::string_view dam : dams) {
+    if (IsSafeId(dam)) continue;
+    for (uint32_t i = foals_of.First(dam); i != 0; i = foals_of.Next(i)) {
+      failures->NoteRefusedId(dam);
     }
   }
 }
@@ -264,43 +248,55 @@ StepResult ExpandedRunStep(const StepContext& ctx, const SaleTable& sales) {
   std::vector<std::string> ids;
   failures.Note(ReadIdList(fs, dir.Path(kHorseList), &ids));
   // One job per distinct id: a repeated id would be built again to the
-  // same bytes.
-  struct Job {
-    std::string history, expanded;
-  };
-  std::vector<Job> jobs;
-  std::unordered_set<std::string_view> seen;
-  for (const std::string& id : ids) {
-    Job job;
-    if (!dir.IdPath(kHistoryFolder, id, ".dat", &job.history).ok() ||
-        !dir.IdPath(kExpandedFolder, id, "EX.dat", &job.expanded).ok()) {
-      failures.NoteRefusedId(id);
+  // same bytes. Its paths are made on the worker threads.
+  std::vector<std::string_view> jobs;
+  KeyIndex seen;
+  seen.Reset(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!IsSafeId(ids[i])) {
+      failures.NoteRefusedId(ids[i]);
       continue;
     }
-    if (seen.insert(id).second) jobs.push_back(std::move(job));
+    if (seen.Add(ids[i], static_cast<uint32_t>(i + 1))) jobs.push_back(ids[i]);
   }
 
+  // The four masters are loaded and indexed side by side.
   Tables t;
-  failures.Note(t.um.Load(fs, dir.Path(kHorseMasters), kHorseMasterRecordLength, false));
-  failures.Note(t.hn.Load(fs, dir.Path(kBreedingHorses), kBreedingHorseRecordLength, false));
-  failures.Note(t.ks.Load(fs, dir.Path(kJockeys), kJockeyMasterRecordLength, true));
-  failures.Note(t.ra.Load(fs, dir.Path(kRaces), kRaceDetailRecordLength, true));
-  t.um.Index(um::kPedigreeNumber);
-  t.hn.Index(hn::kBreedingNumber);
-  t.ks.Index(ks::kJockeyCode);
-  t.ra.IndexOwnKeys(RaceLookupKey);
+  Status loaded[4];
+  {
+    std::thread um([&] {
+      loaded[0] = t.um.Load(fs, dir.Path(kHorseMasters), kHorseMasterRecordLength, false,
+                            um::kPedigreeNumber);
+    });
+    std::thread hn([&] {
+      loaded[1] = t.hn.Load(fs, dir.Path(kBreedingHorses), kBreedingHorseRecordLength, false,
+                            hn::kBreedingNumber);
+    });
+    std::thread ra([&] {
+      loaded[3] = t.ra.Load(fs, dir.Path(kRaces), kRaceDetailRecordLength, true, RaceLookupKey);
+    });
+    loaded[2] = t.ks.Load(fs, dir.Path(kJockeys), kJockeyMasterRecordLength, true, ks::kJockeyCode);
+    um.join();
+    hn.join();
+    ra.join();
+  }
+  for (const Status& s : loaded) failures.Note(s);
   ComputeFoalOrdinals(ctx, &t, &failures);
 
   OrderedFailures worker_failures;
   const int workers = StepWorkerCount(0, jobs.size());
   struct Worker {
+    std::string history_path, expanded_path;
     RecordFileView history;
     std::string out;
   };
   std::vector<Worker> state(static_cast<size_t>(workers));
   RunStepWorkers(ctx, jobs.size(), workers, [&](int worker, size_t i) {
     Worker& w = state[static_cast<size_t>(worker)];
-    Status s = w.history.Load(fs, jobs[i].history, kRaceRunnerRecordLength);
+    // The ids are safe (checked above), so the paths are made.
+    dir.IdPath(kHistoryFolder, jobs[i], ".dat", &w.history_path).ok();
+    dir.IdPath(kExpandedFolder, jobs[i], "EX.dat", &w.expanded_path).ok();
+    Status s = w.history.Load(fs, w.history_path, kRaceRunnerRecordLength);
     worker_failures.Add(i, s);
     // A history that cannot be read leaves an empty expanded file, as one
     // without runs does.
@@ -309,7 +305,7 @@ StepResult ExpandedRunStep(const StepContext& ctx, const SaleTable& sales) {
     } else {
       w.out.clear();
     }
-    worker_failures.Add(i, RewriteFile(fs, jobs[i].expanded, w.out));
+    worker_failures.Add(i, RewriteFile(fs, w.expanded_path, w.out));
   });
   worker_failures.NoteAll(&failures);
   return FinishStep(failures, std::string(kLabel));
