@@ -123,8 +123,9 @@ Status TextFileReader::ReadNumber(int32_t* value) {
 
 bool NextTextLine(std::string_view text, size_t* pos, std::string_view* line) {
   if (*pos >= text.size()) return false;
-  size_t end = text.find_first_of("\r\n", *pos);
-  if (end == std::string_view::npos) end = text.size();
+  // A plain scan: find_first_of looks each byte up in the set with a call.
+  size_t end = *pos;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
   *line = text.substr(*pos, end - *pos);
   *pos = end;
   if (end < text.size()) {

@@ -1,5 +1,5 @@
 // Fuzz target of the expanded-history window's sale-table parser: the input
-// is a whole HS20200101.dat, cut into lines (AddSaleLines) and each line into
+// is a whole HS20200101.dat, cut into lines (SaleTable) and each line into
 // a sale row (SaleRowOf).
 //
 // Checked: the table holds one row per line (a line ends at CR LF, a lone CR
@@ -44,11 +44,10 @@ std::vector<std::string_view> Lines(std::string_view x) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvan;
   const std::string_view x = FuzzInput(data, size);
-  SaleTable table;
-  AddSaleLines(x, &table);
+  const SaleTable table{std::string(x)};
   const std::vector<std::string_view> lines = Lines(x);
   FUZZ_CHECK(table.size() == lines.size());
-  std::map<std::string, size_t> last;
+  std::map<std::string_view, size_t> last;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     const SaleRow& row = table.row(i);

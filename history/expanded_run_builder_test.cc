@@ -82,8 +82,7 @@ TEST_F(ExpandedRunBuilderTest, GoldenRecordFromPatternedSources) {
   Put("RA20200101NEW.dat", race);
   Put("HAHAHAN/DAM0000001.dat",
       Joined({FoalRecord("2019100007"), FoalRecord("2019100008"), FoalRecord(kHorse)}));
-  SaleTable sales;
-  AddSaleLines(sale.substr(0, 198), &sales);
+  const SaleTable sales(sale.substr(0, 198));
 
   StepResult r = Build(sales);
   EXPECT_EQ(r.text, "終わり");
@@ -161,9 +160,8 @@ TEST_F(ExpandedRunBuilderTest, TheLaterOfTwoSaleLinesWinsAndAHorseWithoutOneTake
   Put("KETTONUM20200101.dat", IdListOf({kHorse, kOther}));
   Put("UMAGOTOSETUP/" + std::string(kHorse) + ".dat", RunRecord("20210105", "06", "01", kHorse));
   Put("UMAGOTOSETUP/" + std::string(kOther) + ".dat", RunRecord("20210105", "06", "01", kOther));
-  SaleTable sales;
-  AddSaleLines(SaleLine(kHorse, "M00001", "0000100000") + SaleLine(kHorse, "M00002", "0000200000"),
-               &sales);
+  const SaleTable sales(SaleLine(kHorse, "M00001", "0000100000") +
+                        SaleLine(kHorse, "M00002", "0000200000"));
   ASSERT_EQ(sales.size(), 2u);
   ASSERT_EQ(Build(sales).text, "終わり");
   const std::string with = Expanded(kHorse).at(0);
@@ -403,11 +401,9 @@ TEST_F(ExpandedRunBuilderTest, TheFastBuilderWritesWhatTheLiteralScansWrite) {
                                              RunRecord("20210105", "06", "01", "2019100004")}));
   Put("UMAGOTOSETUP/2019100005.dat", "");
   Put("UMAGOTOSETUP/2019100006.dat", RunRecord("20220105", "06", "01", "2019100006"));
-  SaleTable sales;
-  AddSaleLines(SaleLine("2019100001", "M00001", "0000100000") +
-                   SaleLine("2019100004", "M00004", "0000400000") +
-                   SaleLine("2019100001", "M00011", "0001100000") + "HS1 short line\r\n",
-               &sales);
+  const SaleTable sales(SaleLine("2019100001", "M00001", "0000100000") +
+                        SaleLine("2019100004", "M00004", "0000400000") +
+                        SaleLine("2019100001", "M00011", "0001100000") + "HS1 short line\r\n");
   Put("UMAGOTOEXSETUP/2019100006EX.dat", std::string(5000, 'x'));  // longer than the new one
 
   const std::string literal_root = path() + "/literal";

@@ -15,59 +15,55 @@ constexpr std::string_view kSaleFile = "C:\\ORVANPROJECT\\HS20200101.dat";
 
 SaleRow SaleRowOf(std::string_view line) {
   const ParsedMarketSale hs = ParseHS(line);
-  auto joined = [&](int year) {
-    std::string date(hs[year]);
-    date.append(hs[year + 1]).append(hs[year + 2]);
-    return date;
-  };
   SaleRow row;
   row.pedigree_number = hs[hs::kPedigreeNumberText];
   row.market_code = hs[hs::kMarketCodeText];
   row.organiser_name = hs[hs::kOrganiserNameText];
   row.market_name = hs[hs::kMarketNameText];
-  row.sale_start = joined(hs::kSaleStartYearText);
-  row.sale_end = joined(hs::kSaleEndYearText);
+  // Year, month and day, cut one after the other: together the line's
+  // bytes of the whole date.
+  row.sale_start = FieldBytes(line, hs::kSaleStart);
+  row.sale_end = FieldBytes(line, hs::kSaleEnd);
   row.age_at_sale = hs[hs::kAgeAtSaleText];
   row.price = hs[hs::kPriceText];
   return row;
 }
 
 const SaleRow& DefaultSaleValues() {
+  static const std::string kUnknown = Utf8ToCp932("不明");
   static const SaleRow kDefaults = [] {
-    const std::string unknown = Utf8ToCp932("不明");
     SaleRow row;
-    row.market_code = std::string(9, ' ');
-    row.organiser_name = unknown;
-    row.market_name = unknown;
-    row.sale_start = unknown;
-    row.sale_end = unknown;
+    row.market_code = "         ";
+    row.organiser_name = kUnknown;
+    row.market_name = kUnknown;
+    row.sale_start = kUnknown;
+    row.sale_end = kUnknown;
     row.age_at_sale = " ";
-    row.price = std::string(15, ' ');
+    row.price = "               ";
     return row;
   }();
   return kDefaults;
 }
 
-void SaleTable::Add(SaleRow row) {
-  last_[row.pedigree_number] = rows_.size();
-  rows_.push_back(std::move(row));
+SaleTable::SaleTable(std::string text)
+    : text_(std::make_unique<const std::string>(std::move(text))) {
+  size_t pos = 0;
+  for (std::string_view line; NextTextLine(*text_, &pos, &line);) {
+    last_[FieldBytes(line, hs::kPedigreeNumber)] = rows_.size();
+    rows_.push_back(SaleRowOf(line));
+  }
 }
 
 const SaleRow* SaleTable::Find(std::string_view pedigree_number) const {
-  auto it = last_.find(std::string(pedigree_number));
+  auto it = last_.find(pedigree_number);
   return it == last_.end() ? nullptr : &rows_[it->second];
-}
-
-void AddSaleLines(std::string_view text, SaleTable* table) {
-  size_t pos = 0;
-  for (std::string_view line; NextTextLine(text, &pos, &line);) table->Add(SaleRowOf(line));
 }
 
 Status LoadSaleTable(const DataDir& dir, SaleTable* table) {
   *table = SaleTable();
   std::string text;
   Status s = dir.fs()->ReadFile(dir.Path(kSaleFile), &text);
-  if (s.ok()) AddSaleLines(text, table);
+  if (s.ok()) *table = SaleTable(std::move(text));
   return s;
 }
 

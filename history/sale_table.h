@@ -10,6 +10,7 @@
 #define ORVAN_HISTORY_SALE_TABLE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,18 +21,20 @@
 
 namespace orvan {
 
+// Views into the text the row was cut from.
 struct SaleRow {
-  std::string pedigree_number;
-  std::string market_code;
-  std::string organiser_name;
-  std::string market_name;
-  std::string sale_start;
-  std::string sale_end;
-  std::string age_at_sale;
-  std::string price;
+  std::string_view pedigree_number;
+  std::string_view market_code;
+  std::string_view organiser_name;
+  std::string_view market_name;
+  std::string_view sale_start;
+  std::string_view sale_end;
+  std::string_view age_at_sale;
+  std::string_view price;
 };
 
-// The row of one line of HS20200101.dat (without its line end).
+// The row of one line of HS20200101.dat (without its line end); its views
+// point into line.
 SaleRow SaleRowOf(std::string_view line);
 
 // The values of a horse without a sale line: market code 9 blanks,
@@ -39,22 +42,25 @@ SaleRow SaleRowOf(std::string_view line);
 // price 15 blanks; the record's field widths cut them to 6 and 10 blanks.
 const SaleRow& DefaultSaleValues();
 
+// The rows of one text, which the table keeps. Moving a table keeps its
+// rows valid.
 class SaleTable {
  public:
-  void Add(SaleRow row);
+  SaleTable() = default;
+  // The rows of a whole text, line by line (a line ends at CR LF, or at a
+  // lone CR or LF; a last line without an end counts too).
+  explicit SaleTable(std::string text);
+
   // The last row of this pedigree number, or null.
   const SaleRow* Find(std::string_view pedigree_number) const;
   size_t size() const { return rows_.size(); }
   const SaleRow& row(size_t i) const { return rows_[i]; }
 
  private:
+  std::unique_ptr<const std::string> text_;
   std::vector<SaleRow> rows_;
-  std::unordered_map<std::string, size_t> last_;  // pedigree number -> row
+  std::unordered_map<std::string_view, size_t> last_;  // pedigree number -> row
 };
-
-// The rows of a whole text, line by line (a line ends at CR LF, or at a lone
-// CR or LF; a last line without an end counts too).
-void AddSaleLines(std::string_view text, SaleTable* table);
 
 // Reads C:\ORVANPROJECT\HS20200101.dat into an empty *table. A missing or
 // unreadable file is returned as its failure and leaves the table empty.

@@ -14,7 +14,7 @@ using namespace testing_history;
 
 TEST(SaleTableTest, ARowIsTheLinesFieldsCutByWidthWithTheDatesJoined) {
   const std::string line = SaleLine("2019100001", "M00001", "0001234567");
-  const SaleRow row = SaleRowOf(line.substr(0, 198));
+  const SaleRow row = SaleRowOf(std::string_view(line).substr(0, 198));
   EXPECT_EQ(row.pedigree_number, "2019100001");
   EXPECT_EQ(row.market_code, "M00001");
   EXPECT_EQ(row.organiser_name, "ORGANISER" + std::string(31, ' '));
@@ -24,7 +24,7 @@ TEST(SaleTableTest, ARowIsTheLinesFieldsCutByWidthWithTheDatesJoined) {
   EXPECT_EQ(row.age_at_sale, "1");
   EXPECT_EQ(row.price, "0001234567");
   // A short line gives short or empty texts, and nothing else.
-  const SaleRow short_row = SaleRowOf(line.substr(0, 50));
+  const SaleRow short_row = SaleRowOf(std::string_view(line).substr(0, 50));
   EXPECT_EQ(short_row.pedigree_number, "2019100001");
   EXPECT_EQ(short_row.market_code, "M0000");
   EXPECT_EQ(short_row.organiser_name, "");
@@ -32,10 +32,9 @@ TEST(SaleTableTest, ARowIsTheLinesFieldsCutByWidthWithTheDatesJoined) {
 }
 
 TEST(SaleTableTest, TheLastLineOfANumberWinsAndEveryLineIsARow) {
-  SaleTable table;
-  AddSaleLines(SaleLine("2019100001", "M00001", "1") + SaleLine("2019100002", "M00002", "2") +
-                   SaleLine("2019100001", "M00003", "3").substr(0, 198),  // no end on the last
-               &table);
+  const SaleTable table(
+      SaleLine("2019100001", "M00001", "1") + SaleLine("2019100002", "M00002", "2") +
+      SaleLine("2019100001", "M00003", "3").substr(0, 198));  // no end on the last
   ASSERT_EQ(table.size(), 3u);
   ASSERT_NE(table.Find("2019100001"), nullptr);
   EXPECT_EQ(table.Find("2019100001")->market_code, "M00003");

@@ -190,14 +190,17 @@ inline void LiteralBuild(const DataDir& dir, const SaleTable& sales) {
         if (row[11] == number) v.slots[7] = triple;
       }
     }
-    const SaleRow& d = DefaultSaleValues();
-    v.sale = {d.market_code, d.organiser_name, d.market_name, d.sale_start,
-              d.sale_end,    d.age_at_sale,    d.price};
+    auto values = [](const SaleRow& r) {
+      return std::array<std::string, 7>{std::string(r.market_code), std::string(r.organiser_name),
+                                        std::string(r.market_name), std::string(r.sale_start),
+                                        std::string(r.sale_end),    std::string(r.age_at_sale),
+                                        std::string(r.price)};
+    };
+    v.sale = values(DefaultSaleValues());
     for (size_t k = 0; k < sales.size(); ++k) {
       const SaleRow& s = sales.row(k);
       if (s.pedigree_number == key) {
-        v.sale = {s.market_code, s.organiser_name, s.market_name, s.sale_start,
-                  s.sale_end,    s.age_at_sale,    s.price};
+        v.sale = values(s);
       }
     }
     for (uint64_t j = 1; j <= r; ++j) {
