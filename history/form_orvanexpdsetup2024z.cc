@@ -78,6 +78,7 @@ void FormORVANEXPDSETUP2024Z::ShowGrid(const std::string& item) {
   if (!result.failed && result.messages.empty()) {
     GridControl grid = Grid("EXPFG");
     grid.SetCols(texts.cols);
+    GridControl::Batch batch(grid);  // one repaint for the whole fill
     for (int row = 0; row < kRunGridRows; ++row) {
       for (int col = 0; col < texts.cols; ++col) {
         if (row == 0 && col == 0) continue;  // never written

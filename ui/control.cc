@@ -54,8 +54,13 @@ QWidget* MakeWidget(const ControlDef& def, QWidget* parent, Control* control) {
       // Siblings are exclusive (autoExclusive), and siblings are exactly
       // the option buttons of one frame; none is set at first.
       return new QRadioButton(caption, parent);
-    case ControlKind::kListBox:
-      return new QListWidget(parent);
+    case ControlKind::kListBox: {
+      // One line of text per item: the list lays out a long list at once
+      // instead of measuring every item.
+      auto* list = new QListWidget(parent);
+      list->setUniformItemSizes(true);
+      return list;
+    }
     case ControlKind::kGrid: {
       auto* view = new QTableView(parent);
       control->grid = new GridModel(kGridRows, kGridCols, view);
