@@ -3,9 +3,10 @@
 // mare up to her 12th dam, of six texts: breeding number, name, birth year,
 // birthplace, sire number, dam number), read item by item across its lines.
 //
-// The texts of all mares lie back to back in one buffer, with the end of
-// each item kept per mare, so a file of a few hundred MB costs one buffer
-// and four bytes per item rather than millions of small strings.
+// The file's bytes are kept as they were read, with the place where each
+// mare's items begin; an item is read from there when it is asked for (a
+// mare is 13 short lines). A file of a few hundred MB costs its own bytes
+// and eight bytes per mare, not millions of small strings.
 #ifndef ORVAN_CATEGORY_FEMALE_LINE_TABLE_H_
 #define ORVAN_CATEGORY_FEMALE_LINE_TABLE_H_
 
@@ -40,21 +41,23 @@ class FemaleLineTable {
   // mares. A file that ends inside a mare: Corruption naming the file and
   // the mare; the mares before it are kept.
   Status Load(FileSystem* fs, const std::string& path);
-  // The same from bytes in hand; name is used in the failure. A large
-  // file is read in pieces of about piece_bytes on a few threads.
+  // The same from a copy of bytes in hand; name is used in the failure. A
+  // large file is read in pieces of about piece_bytes on a few threads.
   Status Parse(std::string_view contents, const std::string& name,
-               size_t piece_bytes = size_t{8} << 20);
+               size_t piece_bytes = kPieceBytes);
 
   int32_t mare_count() const { return static_cast<int32_t>(mare_start_.size()); }
-  // Item i of generation g (0..12) of mare m (1..mare_count()).
+  // Item i of generation g (0..12) of mare m (1..mare_count()); empty
+  // outside the table. Safe to call from several threads.
   std::string_view Item(int32_t m, int g, FemaleLineItem i) const;
 
  private:
-  void Clear();
+  static constexpr size_t kPieceBytes = size_t{8} << 20;
+  // Finds the mares in file_.
+  Status Index(const std::string& name, size_t piece_bytes);
 
-  LoadBuffer text_;                   // every item's text, back to back
-  std::vector<uint64_t> mare_start_;  // offset in text_ of each mare's first item
-  std::vector<uint32_t> item_end_;    // 78 per mare: item ends relative to the mare's start
+  LoadBuffer file_;                   // the file's bytes
+  std::vector<uint64_t> mare_start_;  // where each mare's first item is read from
 };
 
 }  // namespace orvan
