@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,7 +146,10 @@ class Step {
   const FactorCalculators& calcs_;
   const int threads_;
   MasterFiles masters_;
-  std::once_flag masters_warm_;
+  // Set once the master files are loaded (WarmMasters, on a thread of its
+  // own while the workers read the first horses).
+  std::promise<void> masters_loaded_;
+  std::shared_future<void> masters_ready_ = masters_loaded_.get_future().share();
   StepFailures failures_;
   std::unique_ptr<BufferedWriter> out_;
 
@@ -168,7 +172,7 @@ void Step::Work(Horse* h) {
     if (Kept(h->runs.record(pos), def_)) h->kept.push_back(pos);
   }
   if (h->kept.empty()) return;
-  std::call_once(masters_warm_, [this] { WarmMasters(); });
+  masters_ready_.wait();
   std::string record(kRecordLength, ' ');
   h->records.reserve(h->kept.size() * kRecordLength);
   for (int32_t pos : h->kept) {
@@ -182,7 +186,8 @@ void Step::Work(Horse* h) {
 }
 
 // The lookups of the workers only read: every file they use is checked and
-// loaded here first, once a run is to be coded.
+// loaded here first. Loading the horse rates takes longer than reading the
+// expanded files of a short list, so it goes on beside the workers.
 void Step::WarmMasters() {
   masters_.Revalidate();
   std::string_view none;
@@ -243,6 +248,12 @@ void Step::WorkAll() {
   ring_.resize(std::min(n, kAhead));
   done_.assign(ring_.size(), 0);
   std::vector<std::thread> pool;
+  if (n > 0) {
+    pool.emplace_back([this] {
+      WarmMasters();
+      masters_loaded_.set_value();
+    });
+  }
   const int workers = StepWorkerCount(threads_, n);
   for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Worker(); });
   for (size_t i = 0; i < n; ++i) {
@@ -302,7 +313,9 @@ StepResult Step::Run() {
   if (out_) failures_.Note(out_->Close());
 
   StepResult result = FinishStep(failures_, std::string(def_.factor_done));
-  for (const std::string& missing : masters_.missing()) {
+  // Statistics no record was coded with did not matter.
+  const std::vector<std::string> none;
+  for (const std::string& missing : state_->record_counter > 0 ? masters_.missing() : none) {
     result.messages.push_back("Statistics file missing, its codes are the defaults: " + missing);
   }
   return result;
