@@ -36,8 +36,8 @@
 // cannot be read, a factor file that cannot be written, an unreadable master
 // file: a message box naming the first one and no completion text (the
 // factor file keeps what was written). Master files that are missing: the
-// calculators' defaults apply, and a message after the completion text
-// names each.
+// calculators' defaults apply, and when a record was coded a message after
+// the completion text names each.
 #ifndef ORVAN_CATEGORY_FACTOR_STEP_H_
 #define ORVAN_CATEGORY_FACTOR_STEP_H_
 
