@@ -37,7 +37,7 @@ class ExpandedRunBuilderTest : public HistoryDirTest {
 constexpr char kHorse[] = "2019100001";
 
 // Every byte of every source record from its own pattern; only the keys that
-// join them are set. The record must be the Part's field table applied to
+// join them are set. The record must be its field table applied to
 // those bytes: a copy from a wrong offset, of a wrong width or from a wrong
 // record shows in the pattern.
 TEST_F(ExpandedRunBuilderTest, GoldenRecordFromPatternedSources) {

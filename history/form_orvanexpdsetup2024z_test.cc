@@ -108,6 +108,12 @@ TEST_F(FormOrvanExpdTest, TheButtonsAndTheListRunTheirSteps) {
   EXPECT_EQ(grid.Text(128, 0), "取引価格（円）");
   EXPECT_EQ(grid.ColWidth(0), PixelsToTwips(TwipsToPixels(2000)));  // whole pixels
   EXPECT_EQ(grid.ColWidth(3), 1500);
+  // And back to ten runs: every column again, the latest run first.
+  ASSERT_TRUE(w->Select("List1", "2019100001EX.dat").ok());
+  EXPECT_EQ(grid.cols(), 11);
+  EXPECT_EQ(grid.Text(0, 10), "前 10走");
+  EXPECT_EQ(grid.Text(4, 1).substr(0, 4), "1010");
+  EXPECT_EQ(grid.Text(4, 10).substr(0, 4), "1001");
 
   // 計算 rebuilds the listed horses' files (none here: an empty id list).
   ASSERT_TRUE(w->Type("Text1", "-").ok());
