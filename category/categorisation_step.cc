@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,7 +17,6 @@
 #include "common/cpus.h"
 #include "common/record_file.h"
 #include "common/step_threads.h"
-#include "common/text_file.h"
 
 namespace orvan {
 
@@ -43,13 +44,153 @@ constexpr size_t kLineBytesGuess = 100;
 // The design files' write buffer: smaller than a piece, so that the pieces
 // go to the kernel as they stand and only the header is buffered.
 constexpr size_t kDesignBufferBytes = 64 << 10;
-// Formatting threads at most, and pieces in memory per thread: a few
-// pieces ahead of the writer keep it busy, and buffers used again keep the
+// Pieces of design lines in memory per formatting thread: a few pieces
+// ahead of the writers keep them busy, and buffers used again keep the
 // step from faulting in fresh memory for every piece.
-constexpr int kMaxFormatThreads = 8;
 constexpr size_t kPiecesPerThread = 2;
 
-const StepContext kNoYield{};
+// The threads of one step's phases, started once: a phase costs no thread
+// start. Start hands items 0..n-1 to the pool's threads (each item once;
+// a pool of one thread has none) and returns; Wait waits until all are
+// done; Run does both with the calling thread working along as worker 0.
+class PhasePool {
+ public:
+  using Fn = std::function<void(int worker, size_t item)>;
+
+  explicit PhasePool(int threads) {
+    for (int t = 1; t < threads; ++t) threads_.emplace_back([this, t] { Loop(t); });
+  }
+  ~PhasePool() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  PhasePool(const PhasePool&) = delete;
+  PhasePool& operator=(const PhasePool&) = delete;
+
+  int size() const { return static_cast<int>(threads_.size()) + 1; }
+
+  void Start(size_t n, Fn fn) {
+    std::lock_guard<std::mutex> lock(mu_);
+    fn_ = std::move(fn);
+    n_ = n;
+    next_ = 0;
+    active_ = static_cast<int>(threads_.size());
+    ++generation_;
+    work_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    done_.wait(lock, [&] { return active_ == 0; });
+  }
+  void Run(size_t n, Fn fn) {
+    Start(n, std::move(fn));
+    Work(0);
+    Wait();
+  }
+
+ private:
+  void Work(int worker) {
+    for (size_t i; (i = next_.fetch_add(1)) < n_;) fn_(worker, i);
+  }
+  void Loop(int worker) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        work_.wait(lock, [&] { return quit_ || generation_ != seen; });
+        if (quit_) return;
+        seen = generation_;
+      }
+      Work(worker);
+      std::lock_guard<std::mutex> lock(mu_);
+      if (--active_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mu_;
+  std::condition_variable work_, done_;
+  Fn fn_;         // set under mu_ before a generation starts
+  size_t n_ = 0;  // likewise
+  std::atomic<size_t> next_{0};
+  uint64_t generation_ = 0;  // guarded by mu_
+  int active_ = 0;           // guarded by mu_: pool threads still at work
+  bool quit_ = false;        // guarded by mu_
+};
+
+// The threads of a step over n records: one per usable CPU, but no more
+// than the count has blocks.
+int StepThreads(int threads, int64_t n) {
+  return StepWorkerCount(threads, static_cast<size_t>(n / kCountBlockRecords + 1));
+}
+
+// Counts records [first, end) of the file (data: its bytes back to back,
+// whole records of them whole; the record at `whole`, when below end, the
+// partial last one) into part, the ids into rows.
+void CountPiece(std::string_view data, int64_t whole, int64_t first, int64_t end,
+                CategoryTable* part, CategoryIdRows* rows) {
+  const int64_t end_whole = std::min(end, whole);
+  for (int64_t b = first; b < end_whole; b += kCountBlockRecords) {
+    const int64_t m = std::min(kCountBlockRecords, end_whole - b);
+    // The rest of the file, so that the fast reads may look past the block.
+    const std::string_view from = data.substr(static_cast<size_t>(b) * kFactorRecordLength);
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      part->CountFactor(j, from, m, rows->row(b) + (j - 1), kFactorSlotCount);
+    }
+  }
+  if (end > end_whole) {
+    std::string last(data.substr(static_cast<size_t>(whole) * kFactorRecordLength));
+    last.resize(kFactorRecordLength, ' ');
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      part->CountFactor(j, last, 1, rows->row(whole) + (j - 1));
+    }
+  }
+}
+
+// Merges the parts of factor j into *table in file order, sorts it and
+// gives each part's ids their numbers.
+void MergeFactor(int j, const std::vector<CategoryTable>& parts, CategoryTable* table,
+                 CategoryIdRows* rows) {
+  std::vector<std::vector<int32_t>> ids(parts.size());
+  for (size_t p = 0; p < parts.size(); ++p) table->MergeFactor(j, parts[p], &ids[p]);
+  table->SortFactor(j);
+  for (size_t p = 0; p < parts.size(); ++p) {
+    std::vector<int32_t>& numbers = rows->numbers(p, j);
+    numbers.resize(ids[p].size());
+    for (size_t k = 0; k < ids[p].size(); ++k) numbers[k] = table->NumberOfId(j, ids[p][k]);
+  }
+}
+
+// Counts the pieces of a file of n records (piece p: records
+// p * piece_records .. ; read(p) brings its bytes in first and may fail) on
+// the pool, then merges and sorts. False when a read failed: the first
+// failure in piece order is in *failed.
+bool CountAndSort(PhasePool* pool, std::string_view data, int64_t n, int64_t piece_records,
+                  const std::function<Status(size_t p)>& read, CategoryTable* table,
+                  CategoryIdRows* rows, Status* failed) {
+  const int64_t whole = static_cast<int64_t>(data.size() / kFactorRecordLength);
+  std::vector<CategoryTable> parts(rows->pieces());
+  std::vector<Status> reads(parts.size());
+  pool->Run(parts.size(), [&](int, size_t p) {
+    if (read) reads[p] = read(p);
+    if (!reads[p].ok()) return;
+    const int64_t first = static_cast<int64_t>(p) * piece_records;
+    CountPiece(data, whole, first, std::min(n, first + piece_records), &parts[p], rows);
+  });
+  for (const Status& s : reads) {
+    if (!s.ok()) {
+      *failed = s;
+      return false;
+    }
+  }
+  pool->Run(kFactorSlotCount,
+            [&](int, size_t i) { MergeFactor(static_cast<int>(i) + 1, parts, table, rows); });
+  return true;
+}
 
 // ---- Outputs
 
@@ -75,26 +216,38 @@ const std::array<IndexText, kIndexTexts>& IndexTexts() {
   return texts;
 }
 
+// The lists: one line per category, in category order, factor 1 first.
 std::string ValueListText(const CategoryTable& table) {
   std::string out;
   for (int j = 1; j <= kFactorSlotCount; ++j) {
-    for (int32_t k = 1; k <= table.CategoryCount(j); ++k) AppendTextLine(&out, {table.Value(j, k)});
+    for (int32_t k = 1; k <= table.CategoryCount(j); ++k) {
+      out += '"';
+      out += table.Value(j, k);
+      out += "\"\r\n";
+    }
   }
   return out;
 }
 
 std::string CountListText(const CategoryTable& table) {
   std::string out;
+  char digits[16];
   for (int j = 1; j <= kFactorSlotCount; ++j) {
-    for (int32_t k = 1; k <= table.CategoryCount(j); ++k) AppendTextLine(&out, {table.Count(j, k)});
+    for (int32_t k = 1; k <= table.CategoryCount(j); ++k) {
+      char* end = std::to_chars(digits, digits + sizeof(digits), table.Count(j, k)).ptr;
+      out.append(digits, static_cast<size_t>(end - digits));
+      out += "\r\n";
+    }
   }
   return out;
 }
 
 std::string HeaderText(const CategoryTable& table, int64_t n) {
-  std::string out;
-  AppendTextLine(&out, {n, kFactorSlotCount});
-  for (int j = 1; j <= kFactorSlotCount; ++j) AppendTextLine(&out, {table.CategoryCount(j)});
+  std::string out = std::to_string(n) + "," + std::to_string(kFactorSlotCount) + "\r\n";
+  for (int j = 1; j <= kFactorSlotCount; ++j) {
+    out += std::to_string(table.CategoryCount(j));
+    out += "\r\n";
+  }
   return out;
 }
 
@@ -114,54 +267,74 @@ bool WriteAnew(const DataDir& dir, std::string_view name, std::string_view bytes
   return failures->Note(out->Close());
 }
 
-// The design lines, formatted in pieces on worker threads and written in
-// record order, the Agari, Pace and Soha file each by a thread of its own
-// (the window thread takes Agari). A worker formats at most a few pieces
-// ahead of the slowest writer, into buffers used again. A failing write
-// stops every writer at its next piece.
-class DesignLineWriter {
+// The design lines, formatted in pieces on the pool and written in record
+// order, the Agari, Pace and Soha file each by a thread of its own. The
+// formatting starts before the files are open, so it runs alongside the
+// writing of the lists; it stays at most a few pieces ahead of the slowest
+// writer, in buffers used again. A failing write, or Stop, ends every
+// writer at its next piece.
+class DesignLines {
  public:
-  DesignLineWriter(const FactorRecords& records, const CategoryIdRows& rows)
-      : records_(records),
+  DesignLines(PhasePool* pool, const FactorRecords& records, const CategoryIdRows& rows)
+      : pool_(pool),
+        records_(records),
         rows_(rows),
         pieces_(static_cast<size_t>((records.count() + kPieceRecords - 1) / kPieceRecords)),
-        ready_(pieces_, false) {}
+        ready_(pieces_, false),
+        buffers_(std::min(pieces_, kPiecesPerThread * static_cast<size_t>(pool->size()))) {}
+  ~DesignLines() {
+    Stop();
+    Join();
+  }
 
-  // True when every piece was written to every file.
-  bool Write(std::array<BufferedWriter*, 3> out) {
-    if (pieces_ == 0) return true;
-    const int workers = StepWorkerCount(std::min(UsableCpus() - 1, kMaxFormatThreads), pieces_);
-    buffers_.resize(std::min(pieces_, kPiecesPerThread * static_cast<size_t>(workers)));
-    std::vector<std::thread> pool;
-    for (int t = 0; t < workers; ++t) pool.emplace_back([this] { Format(); });
-    for (size_t f = 1; f < 3; ++f) pool.emplace_back([this, f, w = out[f]] { WriteFile(f, w); });
-    WriteFile(0, out[0]);
-    for (std::thread& t : pool) t.join();
-    return !stop_;
+  // Starts the formatting on the pool.
+  void StartFormatting() {
+    if (pieces_ == 0) return;
+    formatting_ = true;
+    pool_->Start(pieces_, [this](int, size_t p) { Format(p); });
+  }
+  // Starts the three writers.
+  void StartWriting(std::array<BufferedWriter*, 3> out) {
+    if (pieces_ == 0) return;
+    for (size_t f = 0; f < 3; ++f)
+      writers_.emplace_back([this, f, w = out[f]] { WriteFile(f, w); });
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+  // Waits for the writers and the formatting; true when every piece was
+  // written to every file.
+  bool Join() {
+    for (std::thread& t : writers_) t.join();
+    writers_.clear();
+    if (formatting_) pool_->Wait();
+    formatting_ = false;
+    std::lock_guard<std::mutex> lock(mu_);
+    return !failed_ && std::min({written_[0], written_[1], written_[2]}) == pieces_;
   }
 
  private:
   size_t Slowest() const { return std::min({written_[0], written_[1], written_[2]}); }
 
-  void Format() {
-    for (size_t p; (p = next_.fetch_add(1)) < pieces_;) {
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        changed_.wait(lock, [&] { return stop_ || p < Slowest() + buffers_.size(); });
-        if (stop_) return;
-      }
-      std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
-      const int64_t first = static_cast<int64_t>(p) * kPieceRecords;
-      const int64_t count = std::min(kPieceRecords, records_.count() - first);
-      for (std::string& t : text) {
-        t.clear();
-        t.reserve(static_cast<size_t>(count) * kLineBytesGuess);
-      }
-      AppendDesignLines(records_, rows_, first, count, &text[0], &text[1], &text[2]);
-      std::lock_guard<std::mutex> lock(mu_);
-      ready_[p] = true;
-      changed_.notify_all();
+  void Format(size_t p) {
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      changed_.wait(lock, [&] { return stop_ || p < Slowest() + buffers_.size(); });
+      if (stop_) return;
     }
+    std::array<std::string, 3>& text = buffers_[p % buffers_.size()];
+    const int64_t first = static_cast<int64_t>(p) * kPieceRecords;
+    const int64_t count = std::min(kPieceRecords, records_.count() - first);
+    for (std::string& t : text) {
+      t.clear();
+      t.reserve(static_cast<size_t>(count) * kLineBytesGuess);
+    }
+    AppendDesignLines(records_, rows_, first, count, &text[0], &text[1], &text[2]);
+    std::lock_guard<std::mutex> lock(mu_);
+    ready_[p] = true;
+    changed_.notify_all();
   }
 
   // Writes file f's text of every piece in order.
@@ -176,54 +349,61 @@ class DesignLineWriter {
       const bool ok = out->status().ok();
       std::lock_guard<std::mutex> lock(mu_);
       written_[f] = p + 1;
-      if (!ok) stop_ = true;
+      if (!ok) failed_ = stop_ = true;
       changed_.notify_all();
       if (!ok) return;
     }
   }
 
+  PhasePool* const pool_;
   const FactorRecords& records_;
   const CategoryIdRows& rows_;
   const size_t pieces_;
-  std::vector<std::array<std::string, 3>> buffers_;  // piece p in p % size()
-  std::atomic<size_t> next_{0};
   std::mutex mu_;
   std::condition_variable changed_;
-  std::vector<bool> ready_;          // guarded by mu_
-  std::array<size_t, 3> written_{};  // guarded by mu_: pieces written per file
-  bool stop_ = false;                // guarded by mu_
+  std::vector<bool> ready_;                          // guarded by mu_
+  std::array<size_t, 3> written_{};                  // guarded by mu_: pieces written per file
+  bool stop_ = false;                                // guarded by mu_
+  bool failed_ = false;                              // guarded by mu_
+  std::vector<std::array<std::string, 3>> buffers_;  // piece p in p % size()
+  std::vector<std::thread> writers_;
+  bool formatting_ = false;
 };
 
-// Writes the six files in order; false at the first failure, which is noted.
-bool WriteOutputs(const DataDir& dir, const CategorisationFiles& files, const CategoryTable& table,
-                  const FactorRecords& records, const CategoryIdRows& rows,
-                  StepFailures* failures) {
-  if (!WriteAnew(dir, files.value_list, ValueListText(table), failures)) return false;
-  if (!WriteAnew(dir, files.count_list, CountListText(table), failures)) return false;
-  const std::string header = HeaderText(table, records.count());
-  std::unique_ptr<BufferedWriter> total, agari, pace, soha;
-  if (!OpenAnew(dir, files.total_data, failures, &total)) return false;
-  total->Write(header);
-  const bool opened = OpenAnew(dir, files.agari_data, failures, &agari, kDesignBufferBytes) &&
-                      OpenAnew(dir, files.pace_data, failures, &pace, kDesignBufferBytes) &&
-                      OpenAnew(dir, files.soha_data, failures, &soha, kDesignBufferBytes);
-  if (!opened) {
-    // Those opened are left empty, like the others once created anew.
-    for (BufferedWriter* w : {total.get(), agari.get(), pace.get()}) {
-      if (w != nullptr) failures->Note(w->Close());
+// Reads the factor file of a step: its size, then each piece by the
+// thread that counts it. A missing file is created empty.
+class FactorFileReader {
+ public:
+  Status Open(FileSystem* fs, const std::string& path) {
+    Status s = fs->Open(path, OpenMode::kRead, &file_);
+    if (s.IsNotFound()) {
+      std::unique_ptr<File> created;
+      s = fs->Open(path, OpenMode::kReadWrite, &created);
+      if (s.ok()) s = created->Close();
+      return s;  // nothing to read
     }
-    return false;
+    if (!s.ok()) return s;
+    uint64_t size = 0;
+    s = file_->Size(&size);
+    if (s.ok() && !data_.Reset(static_cast<size_t>(size))) s = Status::IOError(path, ENOMEM);
+    return s;
   }
-  if (!failures->Note(total->Close())) return false;
-  for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) w->Write(header);
-  const bool written = DesignLineWriter(records, rows).Write({agari.get(), pace.get(), soha.get()});
-  // Each writer keeps its first failure, which its Close reports; the first
-  // in file order to have one is named.
-  for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) {
-    if (!failures->Note(w->Close())) return false;
+  std::string_view data() const { return data_.view(); }
+  // Reads bytes [offset, offset + n) as far as the file has them; bytes it
+  // no longer has (it shrank) read as blanks.
+  Status Read(uint64_t offset, size_t n) {
+    if (n == 0) return Status::OK();
+    size_t got = 0;
+    Status s = file_->ReadAt(offset, n, data_.data() + offset, &got);
+    if (s.ok() && got < n) std::memset(data_.data() + offset + got, ' ', n - got);
+    return s;
   }
-  return written;
-}
+  Status Close() { return file_ ? file_->Close() : Status::OK(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  LoadBuffer data_;
+};
 
 }  // namespace
 
@@ -252,51 +432,11 @@ bool CategoriseFactorRecords(const FactorRecords& records, int threads, Category
                              CategoryIdRows* rows, int64_t piece_records) {
   table->Clear();
   const int64_t n = records.count();
-  const int64_t whole = records.whole();
-  // One piece per thread, so the file is read once, each piece by one
-  // thread; blocks of a piece are counted factor by factor while in the
-  // cache.
-  const int workers = StepWorkerCount(threads, static_cast<size_t>(n / kCountBlockRecords + 1));
-  if (piece_records <= 0) {
-    piece_records = std::max<int64_t>(kCountBlockRecords, (n + workers - 1) / workers);
-  }
+  PhasePool pool(StepThreads(threads, n));
+  if (piece_records <= 0) piece_records = std::max<int64_t>(1, (n + pool.size() - 1) / pool.size());
   if (!rows->Reset(n, piece_records)) return false;
-  std::vector<CategoryTable> parts(rows->pieces());
-  RunStepWorkers(kNoYield, parts.size(), workers, [&](int, size_t p) {
-    const int64_t first = static_cast<int64_t>(p) * piece_records;
-    const int64_t end = std::min(n, first + piece_records);
-    const int64_t end_whole = std::min(end, whole);
-    for (int64_t b = first; b < end_whole; b += kCountBlockRecords) {
-      const int64_t m = std::min(kCountBlockRecords, end_whole - b);
-      // The rest of the file, so that the fast reads may look past the block.
-      const std::string_view from =
-          records.whole_records().substr(static_cast<size_t>(b) * kFactorRecordLength);
-      for (int j = 1; j <= kFactorSlotCount; ++j) {
-        parts[p].CountFactor(j, from, m, rows->row(b) + (j - 1), kFactorSlotCount);
-      }
-    }
-    if (end > end_whole) {  // the partial last record
-      for (int j = 1; j <= kFactorSlotCount; ++j) {
-        parts[p].CountFactor(j, records.record(whole), 1, rows->row(whole) + (j - 1));
-      }
-    }
-  });
-  RunStepWorkers(kNoYield, kFactorSlotCount, StepWorkerCount(threads, kFactorSlotCount),
-                 [&](int, size_t i) {
-                   const int j = static_cast<int>(i) + 1;
-                   std::vector<std::vector<int32_t>> ids(parts.size());
-                   for (size_t p = 0; p < parts.size(); ++p)
-                     table->MergeFactor(j, parts[p], &ids[p]);
-                   table->SortFactor(j);
-                   for (size_t p = 0; p < parts.size(); ++p) {
-                     std::vector<int32_t>& numbers = rows->numbers(p, j);
-                     numbers.resize(ids[p].size());
-                     for (size_t k = 0; k < ids[p].size(); ++k) {
-                       numbers[k] = table->NumberOfId(j, ids[p][k]);
-                     }
-                   }
-                 });
-  return true;
+  Status unused;
+  return CountAndSort(&pool, records.data(), n, piece_records, nullptr, table, rows, &unused);
 }
 
 void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows, int64_t first,
@@ -347,7 +487,7 @@ void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows,
 }
 
 StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryWindowState* state,
-                              CategoryTable* table) {
+                              CategoryTable* table, const std::function<void()>& while_writing) {
   const DataDir& dir = *ctx.dir;
   bool ok = false;
   StepResult check = CheckStepFolders(dir, {}, &ok);
@@ -355,24 +495,80 @@ StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryW
   table->Clear();
   StepFailures failures;
 
-  const std::string view_path = dir.Path(SurfaceDefOf(surface).factor_file);
-  RecordFileView view;
-  if (!failures.Note(view.Load(dir.fs(), view_path, kFactorRecordLength))) {
+  // The file is read in pieces, each by the thread that counts it, so the
+  // reading is shared out and runs alongside the count.
+  const std::string path = dir.Path(SurfaceDefOf(surface).factor_file);
+  FactorFileReader file;
+  if (!failures.Note(file.Open(dir.fs(), path))) return FinishStep(failures, std::string());
+  const std::string_view data = file.data();
+  const int64_t n = RecordCountOf(data.size(), kFactorRecordLength);
+  // One thread besides the caller at least: the design lines are formatted
+  // on the pool's own threads while the caller writes the lists.
+  PhasePool pool(std::max(2, StepThreads(0, n)));
+  const int64_t piece_records = std::max<int64_t>(1, (n + pool.size() - 1) / pool.size());
+  CategoryIdRows rows;
+  if (!rows.Reset(n, piece_records)) {
+    failures.Note(Status::IOError(path, ENOMEM));
     return FinishStep(failures, std::string());
   }
-  const FactorRecords records(view.data());
-  const int64_t n = records.count();
+  Status read_failed;
+  const auto read = [&](size_t p) {
+    const uint64_t from =
+        static_cast<uint64_t>(p) * static_cast<uint64_t>(piece_records) * kFactorRecordLength;
+    const uint64_t to = std::min<uint64_t>(
+        data.size(), from + static_cast<uint64_t>(piece_records) * kFactorRecordLength);
+    return file.Read(from, static_cast<size_t>(to - from));
+  };
+  const bool counted =
+      CountAndSort(&pool, data, n, piece_records, read, table, &rows, &read_failed);
+  const Status closed = file.Close();
+  if (!counted) {
+    table->Clear();
+    failures.Note(read_failed);
+    return FinishStep(failures, std::string());
+  }
+  if (!failures.Note(closed)) {
+    table->Clear();
+    return FinishStep(failures, std::string());
+  }
+  const FactorRecords records(data);
   state->record_counter = static_cast<int32_t>(n);
   state->pos = static_cast<int32_t>(n);
   if (n > 0) state->factor_buffer.assign(records.record(n - 1));
 
-  CategoryIdRows rows;
-  if (!CategoriseFactorRecords(records, 0, table, &rows)) {
-    failures.Note(Status::IOError(view_path, ENOMEM));
+  // The six files in order; the first failure ends the writing.
+  const CategorisationFiles& files = CategorisationFilesOf(surface);
+  DesignLines lines(&pool, records, rows);
+  lines.StartFormatting();
+  if (!WriteAnew(dir, files.value_list, ValueListText(*table), &failures) ||
+      !WriteAnew(dir, files.count_list, CountListText(*table), &failures)) {
     return FinishStep(failures, std::string());
   }
-  if (WriteOutputs(dir, CategorisationFilesOf(surface), *table, records, rows, &failures) &&
-      n > 0) {
+  const std::string header = HeaderText(*table, n);
+  std::unique_ptr<BufferedWriter> total, agari, pace, soha;
+  if (!OpenAnew(dir, files.total_data, &failures, &total))
+    return FinishStep(failures, std::string());
+  total->Write(header);
+  if (!OpenAnew(dir, files.agari_data, &failures, &agari, kDesignBufferBytes) ||
+      !OpenAnew(dir, files.pace_data, &failures, &pace, kDesignBufferBytes) ||
+      !OpenAnew(dir, files.soha_data, &failures, &soha, kDesignBufferBytes)) {
+    // Those opened are left empty, like the others once created anew.
+    for (BufferedWriter* w : {total.get(), agari.get(), pace.get()}) {
+      if (w != nullptr) failures.Note(w->Close());
+    }
+    return FinishStep(failures, std::string());
+  }
+  if (!failures.Note(total->Close())) return FinishStep(failures, std::string());
+  for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) w->Write(header);
+  lines.StartWriting({agari.get(), pace.get(), soha.get()});
+  if (while_writing) while_writing();
+  const bool written = lines.Join();
+  // Each writer keeps its first failure, which its Close reports; the first
+  // in file order to have one is named.
+  for (BufferedWriter* w : {agari.get(), pace.get(), soha.get()}) {
+    if (!failures.Note(w->Close())) return FinishStep(failures, std::string());
+  }
+  if (written && n > 0) {
     // What indexing record N left in the window's lookup state.
     state->factor_slot = kFactorSlotCount;
     state->lookup_value.assign(FactorFieldText(records.record(n - 1), kFactorSlotCount));

@@ -18,8 +18,8 @@
 //   (target_speed.h; an empty item when the key holds no number) and its
 //   thirty category numbers.
 // A missing factor file is created empty and gives header-only files. The
-// step writes no completion text; the window then shows the table in its
-// grid (category_grid.h).
+// step writes no completion text; the window shows the table in its grid
+// (category_grid.h) while the design files are being written.
 //
 // A factor file that cannot be read, or an output that cannot be created or
 // written: the step ends there with a message naming the file and the
@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,12 @@ struct CategorisationFiles {
 };
 const CategorisationFiles& CategorisationFilesOf(Surface s);
 
+// while_writing, when given, runs on the calling thread once the table is
+// counted and the lists are written, while the design files are written
+// (the window fills its grid then).
 StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryWindowState* state,
-                              CategoryTable* table);
+                              CategoryTable* table,
+                              const std::function<void()>& while_writing = nullptr);
 
 // The records of a factor file as read: count() by the random-access rule
 // (length / 199 rounded half to even), record r (from 0) blank-padded when
@@ -78,6 +83,7 @@ class FactorRecords {
                ? data_.substr(static_cast<size_t>(r) * kFactorRecordLength, kFactorRecordLength)
                : std::string_view(padded_last_);
   }
+  std::string_view data() const { return data_; }
   // The records that lie whole in data, back to back.
   int64_t whole() const { return whole_; }
   std::string_view whole_records() const {

@@ -37,6 +37,7 @@ void CategoryTable::Clear() {
     f.width = static_cast<size_t>(FactorSlotOf(j).field.width);
     f.slots.assign(kFirstSlots, Slot());
     f.mask = kFirstSlots - 1;
+    f.shift = 64 - std::countr_zero(kFirstSlots);
   }
 }
 
@@ -50,14 +51,15 @@ CategoryTable::Key CategoryTable::Pack(std::string_view value) {
 }
 
 namespace {
-inline size_t HashOf(uint64_t lo, uint32_t hi) {
-  uint64_t h = (lo ^ (uint64_t{hi} << 29)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h ^ (h >> 32));
+// Multiplicative hashing: the top bits of the product, as many as the
+// table has slots, are its first slot.
+inline uint64_t HashOf(uint64_t lo, uint32_t hi) {
+  return (lo + uint64_t{hi} * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
 }
 }  // namespace
 
 int32_t CategoryTable::Factor::Find(const Key& key) const {
-  for (size_t i = HashOf(key.lo, key.hi) & mask;; i = (i + 1) & mask) {
+  for (size_t i = HashOf(key.lo, key.hi) >> shift;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
     if (s.id < 0) return -1;
     if (s.lo == key.lo && s.hi == key.hi) return s.id;
@@ -65,7 +67,7 @@ int32_t CategoryTable::Factor::Find(const Key& key) const {
 }
 
 inline int32_t CategoryTable::Factor::FindOrAdd(const Key& key, std::string_view value) {
-  size_t i = HashOf(key.lo, key.hi) & mask;
+  size_t i = HashOf(key.lo, key.hi) >> shift;
   for (;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
     if (s.lo == key.lo && s.hi == key.hi && s.id >= 0) return s.id;
@@ -87,9 +89,10 @@ void CategoryTable::Factor::Grow() {
   std::vector<Slot> old = std::move(slots);
   slots.assign(old.size() * 2, Slot());
   mask = slots.size() - 1;
+  --shift;
   for (const Slot& s : old) {
     if (s.id < 0) continue;
-    size_t i = HashOf(s.lo, s.hi) & mask;
+    size_t i = HashOf(s.lo, s.hi) >> shift;
     while (slots[i].id >= 0) i = (i + 1) & mask;
     slots[i] = s;
   }

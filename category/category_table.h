@@ -144,6 +144,7 @@ class CategoryTable {
     std::vector<int32_t> number;  // id -> category number
     std::vector<Slot> slots;      // the hash map: value -> id
     size_t mask = 0;              // slots.size() - 1
+    int shift = 64;               // 64 - log2(slots.size())
 
     int32_t count() const { return static_cast<int32_t>(counts.size()); }
     std::string_view value_of_id(int32_t id) const {

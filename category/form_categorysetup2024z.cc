@@ -92,8 +92,10 @@ void FormCATEGORYSETUP2024Z::RunStep(CategoryStepFn step) {
 
 void FormCATEGORYSETUP2024Z::RunCategorisation(Surface surface) {
   StepContext ctx{&dir_, {}};
-  StepResult result = CategorisationStep(ctx, surface, &state_, &state_.categories);
-  if (!result.failed) FillCategoryGrid(Grid("ItemCategoryFG"), surface, state_.categories);
+  // The grid is filled while the design files are written.
+  StepResult result = CategorisationStep(ctx, surface, &state_, &state_.categories, [&] {
+    FillCategoryGrid(Grid("ItemCategoryFG"), surface, state_.categories);
+  });
   if (!result.text.empty()) SetText("Text1", result.text);
   for (const std::string& message : result.messages) MessageBox(message);
 }

@@ -12,9 +12,9 @@
 //
 // A step joins the window with a row of CategoryWindowSteps()
 // (form_categorysetup2024z.cc): its button and its function. The
-// categorisation steps (Command5 to Command7) end with the fill of the
-// grid ItemCategoryFG from the window's CategoryTable, when they did not
-// fail.
+// categorisation steps (Command5 to Command7) fill the grid ItemCategoryFG
+// from the window's CategoryTable once it is counted and the category
+// lists are written, while the design files are written.
 #ifndef ORVAN_CATEGORY_FORM_CATEGORYSETUP2024Z_H_
 #define ORVAN_CATEGORY_FORM_CATEGORYSETUP2024Z_H_
 
