@@ -136,8 +136,11 @@ void CountPiece(std::string_view data, int64_t whole, int64_t first, int64_t end
   const int64_t end_whole = std::min(end, whole);
   for (int64_t b = first; b < end_whole; b += kCountBlockRecords) {
     const int64_t m = std::min(kCountBlockRecords, end_whole - b);
-    // The rest of the file, so that the fast reads may look past the block.
-    const std::string_view from = data.substr(static_cast<size_t>(b) * kFactorRecordLength);
+    // The rest of the piece, so that the fast reads may look past the block
+    // but not into another thread's piece, which may still be read in.
+    const std::string_view from =
+        data.substr(static_cast<size_t>(b) * kFactorRecordLength,
+                    static_cast<size_t>(end_whole - b) * kFactorRecordLength);
     for (int j = 1; j <= kFactorSlotCount; ++j) {
       part->CountFactor(j, from, m, rows->row(b) + (j - 1), kFactorSlotCount);
     }
