@@ -4,6 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <limits>
 
 #include "common/cpus.h"
 #include "common/step_threads.h"
@@ -18,7 +22,8 @@ namespace {
 // comma, CR LF, or a lone CR or LF ends an item. A line end always ends an
 // item, so the items of a line never depend on the lines before it: the
 // file is cut after line feeds and its pieces are read on several threads,
-// once to count their items and once to mark where each mare begins.
+// each once, listing its lines and how many items each holds; where each
+// mare begins follows from those counts.
 
 // Bytes that end the text of a quoted / an unquoted item.
 constexpr std::array<bool, 256> Stops(std::string_view bytes) {
@@ -57,21 +62,123 @@ std::string_view NextItem(const char* data, size_t end, size_t* p) {
   return item;
 }
 
-// Calls each(position) for the items of data[begin, end), position being
-// where a reader stands before the item (blanks before it included). True
-// when the piece ends in blanks that begin no item (a read there finds the
-// end of the file).
-template <typename Each>
-bool ForEachItem(const char* data, size_t begin, size_t end, Each each) {
-  size_t p = begin;
-  while (p < end) {
-    const size_t before = p;
-    while (p < end && data[p] == ' ') ++p;
-    if (p >= end) return true;
-    each(before);
-    NextItem(data, end, &p);
+// The lines of a piece: where each begins (relative to the piece) and how
+// many items it holds. A line ends at a line end that ends an item, so a
+// reader stands at a line's first byte before its first item.
+struct Line {
+  uint32_t at;
+  uint32_t items;
+};
+
+// The quotes, commas and line ends of data[at, at + 64) as bits (bit i for
+// byte at + i; only bytes before end count). Only these bytes change what
+// the reader does, blanks aside, so the scan below goes from one to the
+// next: sixteen bytes at a time where SSE2 is at hand.
+uint64_t SpecialBits(const char* data, size_t at, size_t end) {
+  uint64_t bits = 0;
+#if defined(__SSE2__)
+  if (at + 64 <= end) {
+    const __m128i quote = _mm_set1_epi8('"'), comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, comma)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+    }
+    return bits;
   }
-  return false;
+#endif
+  for (size_t i = 0; i < 64 && at + i < end; ++i) {
+    const char c = data[at + i];
+    if (c == '"' || c == ',' || c == '\r' || c == '\n') bits |= uint64_t{1} << i;
+  }
+  return bits;
+}
+
+bool AllBlanks(const char* data, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (data[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Reads the items of data[begin, end) and lists its lines. True when the
+// piece ends in blanks that begin no item (a read there finds the end of
+// the file).
+//
+// The reader's states between special bytes: before an item (blanks
+// skipped; a quote opens a quoted item, any other byte a bare one), in a
+// bare item (ended by a comma or line end), in a quoted item (a quote
+// closes it, a line end ends it), after the closing quote (bytes dropped up
+// to the comma or line end).
+bool ScanLines(const char* data, size_t begin, size_t end, std::vector<Line>* lines) {
+  enum { kBefore, kBare, kQuoted, kAfter } state = kBefore;
+  size_t line_at = begin;
+  size_t item_at = begin;  // where the reader stands before the item (kBefore)
+  size_t skip_to = begin;  // the LF of a CR LF is part of its delimiter
+  uint32_t items = 0;
+  for (size_t block = begin; block < end; block += 64) {
+    for (uint64_t bits = SpecialBits(data, block, end); bits != 0; bits &= bits - 1) {
+      const size_t q = block + static_cast<size_t>(__builtin_ctzll(bits));
+      if (q < skip_to) continue;
+      const char c = data[q];
+      if (state == kBefore && !AllBlanks(data, item_at, q)) state = kBare;
+      bool ends_item = false;
+      switch (state) {
+        case kBefore:
+          if (c == '"') {
+            state = kQuoted;
+          } else {
+            ends_item = true;
+          }
+          break;
+        case kBare:
+        case kAfter:
+          ends_item = c != '"';
+          break;
+        case kQuoted:
+          if (c == '"') {
+            state = kAfter;
+          } else {
+            ends_item = c != ',';
+          }
+          break;
+      }
+      if (!ends_item) continue;
+      ++items;
+      state = kBefore;
+      size_t next = q + 1;
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && next < end && data[next] == '\n') ++next;
+        lines->push_back({static_cast<uint32_t>(line_at - begin), items});
+        line_at = next;
+        items = 0;
+      }
+      item_at = skip_to = next;
+    }
+  }
+  bool blank_end = false;
+  if (state == kBefore && item_at < end) {
+    if (AllBlanks(data, item_at, end)) {
+      blank_end = true;
+    } else {
+      state = kBare;
+    }
+  }
+  if (state != kBefore) ++items;  // an item ended by the end of the data
+  if (items > 0) lines->push_back({static_cast<uint32_t>(line_at - begin), items});
+  return blank_end;
+}
+
+// Where a reader stands before item k of the line at p.
+size_t ItemStart(const char* data, size_t size, size_t p, uint32_t k) {
+  for (uint32_t i = 0; i < k; ++i) {
+    while (p < size && data[p] == ' ') ++p;
+    NextItem(data, size, &p);
+  }
+  return p;
 }
 
 }  // namespace
@@ -107,6 +214,12 @@ Status FemaleLineTable::Index(const std::string& name, size_t piece_bytes) {
                                  : static_cast<size_t>(static_cast<const char*>(lf) - data) + 1);
   }
   const size_t pieces = cuts.size() - 1;
+  for (size_t k = 0; k < pieces; ++k) {
+    if (cuts[k + 1] - cuts[k] > std::numeric_limits<uint32_t>::max()) {
+      mare_start_.clear();
+      return Status::Corruption(name, "a line of more than 4 GiB");
+    }
+  }
   // A thread per MiB at most: starting threads costs more than a small file.
   const int workers = StepWorkerCount(
       static_cast<int>(
@@ -114,32 +227,37 @@ Status FemaleLineTable::Index(const std::string& name, size_t piece_bytes) {
       pieces);
   const StepContext no_yield;
 
-  // Items per piece.
-  std::vector<uint64_t> items(pieces + 1, 0);
+  // The lines of every piece, then the place of each mare: a mare mostly
+  // begins a line; otherwise its line is read again up to its first item.
+  std::vector<std::vector<Line>> lines(pieces);
   std::vector<char> blank_tail(pieces, 0);
   RunStepWorkers(no_yield, pieces, workers, [&](int, size_t k) {
-    uint64_t n = 0;
-    blank_tail[k] = ForEachItem(data, cuts[k], cuts[k + 1], [&](size_t) { ++n; });
-    items[k + 1] = n;
+    lines[k].reserve((cuts[k + 1] - cuts[k]) / 64);
+    blank_tail[k] = ScanLines(data, cuts[k], cuts[k + 1], &lines[k]);
   });
-  for (size_t k = 0; k < pieces; ++k) items[k + 1] += items[k];  // first item of each piece
-  const uint64_t total = items[pieces];
+  uint64_t total = 0;
+  for (const auto& piece : lines) {
+    for (const Line& l : piece) total += l.items;
+  }
   // A read past the last item fails: a file whose items do not fill their
   // last mare, or that ends in blanks after a whole mare, ends inside a mare.
   const bool short_file = total % kFemaleLineItemsPerMare != 0 || blank_tail.back() != 0;
   const uint64_t mares = total / kFemaleLineItemsPerMare;
-
-  // Where each whole mare begins.
-  mare_start_.assign(mares, 0);
-  RunStepWorkers(no_yield, pieces, workers, [&](int, size_t k) {
-    uint64_t i = items[k];
-    ForEachItem(data, cuts[k], cuts[k + 1], [&](size_t at) {
-      if (i % kFemaleLineItemsPerMare == 0 && i / kFemaleLineItemsPerMare < mares) {
-        mare_start_[i / kFemaleLineItemsPerMare] = at;
+  mare_start_.resize(mares);
+  uint64_t seen = 0;  // items before the line
+  uint64_t next = 0;  // the next mare's first item
+  for (size_t k = 0; k < pieces && next < mares * kFemaleLineItemsPerMare; ++k) {
+    for (const Line& l : lines[k]) {
+      while (next < seen + l.items && next < mares * kFemaleLineItemsPerMare) {
+        const size_t at = cuts[k] + l.at;
+        mare_start_[next / kFemaleLineItemsPerMare] =
+            next == seen ? at : ItemStart(data, size, at, static_cast<uint32_t>(next - seen));
+        next += kFemaleLineItemsPerMare;
       }
-      ++i;
-    });
-  });
+      seen += l.items;
+    }
+    std::vector<Line>().swap(lines[k]);
+  }
 
   if (short_file) {
     return Status::Corruption(name, "ends inside mare " + std::to_string(mares + 1) + " (" +
@@ -158,6 +276,7 @@ std::string_view FemaleLineTable::Item(int32_t m, int g, FemaleLineItem i) const
   size_t p = mare_start_[static_cast<size_t>(m - 1)];
   for (int k = 0;; ++k) {
     while (p < size && data[p] == ' ') ++p;
+    if (p >= size) return {};
     const std::string_view item = NextItem(data, size, &p);
     if (k == want) return item;
   }
