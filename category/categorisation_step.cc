@@ -154,6 +154,17 @@ void CountPiece(std::string_view data, int64_t whole, int64_t first, int64_t end
   }
 }
 
+// ",n" packed into the low bytes of a word and its length into the top
+// byte; 0 for a number of more than six digits, which does not fit.
+uint64_t PackedItem(int32_t n) {
+  if (n < 0 || n > 999999) return 0;
+  char text[8] = {','};
+  const char* end = std::to_chars(text + 1, text + 7, n).ptr;
+  uint64_t item = 0;
+  std::memcpy(&item, text, 7);
+  return item | (static_cast<uint64_t>(end - text) << 56);
+}
+
 // Merges the parts of factor j into *table in file order, sorts it and
 // gives each part's ids their numbers.
 void MergeFactor(int j, const std::vector<CategoryTable>& parts, CategoryTable* table,
@@ -163,8 +174,13 @@ void MergeFactor(int j, const std::vector<CategoryTable>& parts, CategoryTable* 
   table->SortFactor(j);
   for (size_t p = 0; p < parts.size(); ++p) {
     std::vector<int32_t>& numbers = rows->numbers(p, j);
+    std::vector<uint64_t>& items = rows->items(p, j);
     numbers.resize(ids[p].size());
-    for (size_t k = 0; k < ids[p].size(); ++k) numbers[k] = table->NumberOfId(j, ids[p][k]);
+    items.resize(ids[p].size());
+    for (size_t k = 0; k < ids[p].size(); ++k) {
+      numbers[k] = table->NumberOfId(j, ids[p][k]);
+      items[k] = PackedItem(numbers[k]);
+    }
   }
 }
 
@@ -196,28 +212,6 @@ bool CountAndSort(PhasePool* pool, std::string_view data, int64_t n, int64_t pie
 }
 
 // ---- Outputs
-
-// ",n" for the category numbers below 10000, the most a line holds.
-struct IndexText {
-  char text[8];
-  size_t size;
-};
-constexpr int kIndexTexts = 10000;
-
-const std::array<IndexText, kIndexTexts>& IndexTexts() {
-  static const std::array<IndexText, kIndexTexts> texts = [] {
-    std::array<IndexText, kIndexTexts> t{};
-    for (int n = 0; n < kIndexTexts; ++n) {
-      t[static_cast<size_t>(n)].text[0] = ',';
-      char* end =
-          std::to_chars(t[static_cast<size_t>(n)].text + 1, t[static_cast<size_t>(n)].text + 8, n)
-              .ptr;
-      t[static_cast<size_t>(n)].size = static_cast<size_t>(end - t[static_cast<size_t>(n)].text);
-    }
-    return t;
-  }();
-  return texts;
-}
 
 // The lists: one line per category, in category order, factor 1 first.
 std::string ValueListText(const CategoryTable& table) {
@@ -428,6 +422,7 @@ bool CategoryIdRows::Reset(int64_t count, int64_t piece_records) {
   piece_records_ = std::max<int64_t>(piece_records, 1);
   const size_t pieces = static_cast<size_t>((count + piece_records_ - 1) / piece_records_);
   numbers_.assign(pieces * kFactorSlotCount, {});
+  items_.assign(pieces * kFactorSlotCount, {});
   return buffer_.Reset(static_cast<size_t>(count) * kFactorSlotCount * sizeof(int32_t));
 }
 
@@ -444,29 +439,29 @@ bool CategoriseFactorRecords(const FactorRecords& records, int threads, Category
 
 void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows, int64_t first,
                        int64_t count, std::string* agari, std::string* pace, std::string* soha) {
-  const std::array<IndexText, kIndexTexts>& small = IndexTexts();
   // A line: the target, then the thirty numbers and the line end, which are
-  // the same in all three files; room for a whole IndexText copied at the
-  // end.
+  // the same in all three files; room for a whole packed item stored at
+  // the end.
   constexpr size_t kTargetRoom = 16;
   char line[kTargetRoom + kFactorSlotCount * 12 + 8];
   char* const indices = line + kTargetRoom;
   constexpr StoredField kKeys[3] = {kAgariKeyField, kPaceKeyField, kSohaKeyField};
   std::string* const out[3] = {agari, pace, soha};
   for (int64_t r = first; r < first + count; ++r) {
-    const std::vector<int32_t>* numbers =
-        rows.numbers_of_piece(static_cast<size_t>(r / rows.piece_records()));
+    const size_t piece = static_cast<size_t>(r / rows.piece_records());
+    const std::vector<uint64_t>* items = rows.items_of_piece(piece);
     const int32_t* ids = rows.row(r);
     char* p = indices;
     for (size_t i = 0; i < kFactorSlotCount; ++i) {
-      const int32_t n = numbers[i][static_cast<size_t>(ids[i])];
-      if (n >= 0 && n < kIndexTexts) {
-        const IndexText& t = small[static_cast<size_t>(n)];
-        std::memcpy(p, t.text, sizeof(t.text));
-        p += t.size;
+      const uint64_t item = items[i][static_cast<size_t>(ids[i])];
+      if (item != 0) {
+        std::memcpy(p, &item, sizeof(item));
+        p += item >> 56;
       } else {
         *p++ = ',';
-        p = std::to_chars(p, line + sizeof(line), n).ptr;
+        p = std::to_chars(p, line + sizeof(line),
+                          rows.numbers_of_piece(piece)[i][static_cast<size_t>(ids[i])])
+                .ptr;
       }
     }
     *p++ = '\r';

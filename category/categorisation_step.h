@@ -124,6 +124,14 @@ class CategoryIdRows {
   const std::vector<int32_t>* numbers_of_piece(size_t p) const {
     return numbers_.data() + p * kFactorSlotCount;
   }
+  // The same as design-line items: ",n" in the low bytes and its length in
+  // the top byte, 0 for a number of more than six digits.
+  std::vector<uint64_t>& items(size_t p, int j) {
+    return items_[p * kFactorSlotCount + static_cast<size_t>(j - 1)];
+  }
+  const std::vector<uint64_t>* items_of_piece(size_t p) const {
+    return items_.data() + p * kFactorSlotCount;
+  }
   // The category number of factor j of record r.
   int32_t Number(int64_t r, int j) const {
     const size_t p = static_cast<size_t>(r / piece_records_);
@@ -134,6 +142,7 @@ class CategoryIdRows {
   LoadBuffer buffer_;
   int64_t piece_records_ = 1;
   std::vector<std::vector<int32_t>> numbers_;  // [piece * 30 + j - 1][id]
+  std::vector<std::vector<uint64_t>> items_;   // likewise
 };
 
 // Empties *table, counts and sorts the records into it and gives each

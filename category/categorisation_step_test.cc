@@ -260,6 +260,25 @@ TEST(CategoriseFactorRecordsTest, PiecesMergedGiveTheWholeCount) {
   }
 }
 
+TEST(AppendDesignLinesTest, NumbersPastSixDigits) {
+  // Such numbers have no packed item (0) and are written out in full.
+  const std::string file = RecordOf(Rec{});
+  const FactorRecords records(file);
+  CategoryIdRows rows;
+  ASSERT_TRUE(rows.Reset(1, 1));
+  std::string want = "62.60869";
+  for (int j = 1; j <= kFactorSlotCount; ++j) {
+    const int32_t n = j == 1 ? 2147483647 : 1000000 + j;
+    rows.row(0)[j - 1] = 0;
+    rows.numbers(0, j) = {n};
+    rows.items(0, j) = {0};
+    want += "," + std::to_string(n);
+  }
+  std::string agari, pace, soha;
+  AppendDesignLines(records, rows, 0, 1, &agari, &pace, &soha);
+  EXPECT_EQ(agari, want + "\r\n");
+}
+
 TEST_F(CategorisationStepTest, TurfThenDirtInOneWindow) {
   std::vector<Rec> turf(4), dirt(2);
   for (int i = 0; i < 4; ++i) turf[static_cast<size_t>(i)].fields = {{5, std::to_string(i)}};
