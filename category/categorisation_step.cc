@@ -567,14 +567,19 @@ StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryW
     if (!failures.Note(w->Close())) return FinishStep(failures, std::string());
   }
   if (written && n > 0) {
-    // What indexing record N left in the window's lookup state.
-    state->factor_slot = kFactorSlotCount;
-    state->lookup_value.assign(FactorFieldText(records.record(n - 1), kFactorSlotCount));
-    for (int j = 1; j <= kFactorSlotCount; ++j) {
-      state->category_row[static_cast<size_t>(j)] = rows.Number(n - 1, j);
-    }
+    // The lines were indexed from the rows; the window's lookup state is
+    // what indexing record N, the buffer, leaves.
+    IndexItemRecord(*table, state);
   }
   return FinishStep(failures, std::string());
+}
+
+void IndexItemRecord(const CategoryTable& table, CategoryWindowState* state) {
+  for (int j = 1; j <= kFactorSlotCount; ++j) {
+    state->factor_slot = j;
+    state->lookup_value.assign(FactorFieldText(state->factor_buffer, j));
+    state->category_row[static_cast<size_t>(j)] = table.FindCategoryIndex(j, state->lookup_value);
+  }
 }
 
 }  // namespace orvan

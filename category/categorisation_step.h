@@ -70,6 +70,11 @@ StepResult CategorisationStep(const StepContext& ctx, Surface surface, CategoryW
                               CategoryTable* table,
                               const std::function<void()>& while_writing = nullptr);
 
+// IndexItemRecord: for j = 1..30, the window's factor slot := j, its lookup
+// value := field j of its FactorRecord buffer, and entry j of its category
+// row := FindCategoryIndex of that value (0 when the table lacks it).
+void IndexItemRecord(const CategoryTable& table, CategoryWindowState* state);
+
 // The records of a factor file as read: count() by the random-access rule
 // (length / 199 rounded half to even), record r (from 0) blank-padded when
 // it is the partial last one. Views into data, which must outlive this.

@@ -318,6 +318,18 @@ TEST_F(CategorisationStepTest, WindowStateHoldsTheLastRecord) {
     EXPECT_EQ(state_.category_row[static_cast<size_t>(j)], (j == 3 || j == 30) ? 2 : 1) << j;
   }
 
+  // IndexItemRecord on another buffer: a text the table lacks gives 0.
+  CategoryWindowState probe;
+  Rec other;
+  other.fields = {{3, "x"}, {4, "new"}};
+  probe.factor_buffer = RecordOf(other);
+  IndexItemRecord(table_, &probe);
+  EXPECT_EQ(probe.category_row[3], 2);
+  EXPECT_EQ(probe.category_row[4], 0);
+  EXPECT_EQ(probe.category_row[30], 1);
+  EXPECT_EQ(probe.factor_slot, 30);
+  EXPECT_EQ(probe.lookup_value, "c   ");
+
   // An empty file leaves the buffer and the lookup state as they were.
   PutFactors(Surface::kTurf, "");
   Run(Surface::kTurf);
