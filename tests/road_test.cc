@@ -1,12 +1,20 @@
-// The download and main-window road, end to end. jvgen writes a small
-// synthetic source, quendal downloads it into a fresh data directory and
-// pelmora runs every main-window step in data-flow order, each program run
-// through its headless driver as the user runs it. The checks look at what
-// crosses steps: one cleaned record per key; every listed horse, jockey and
-// dam has a file holding exactly its records; the blocks filed under a sire
-// or second dam are the blocks of its horses, and its rate record stands at
-// its line of the list; the female-line file has 13 lines of 6 items per
-// mare; and a second run of the road gives the same files.
+// The whole road, end to end. jvgen writes a small synthetic source,
+// quendal downloads it into a fresh data directory, pelmora runs every
+// main-window step in data-flow order, then an expanded-history window's
+// 計算 and 表示 and the main window's 着差, jvgen --models makes the category
+// model from those runs, and a category window runs 抽出 for the three
+// surfaces (period 202001), the three factor steps and the three
+// categorisation steps; each program runs through its headless driver as
+// the user runs it. The checks look at what crosses steps: one cleaned
+// record per key; every listed horse, jockey and dam has a file holding
+// exactly its records; the blocks filed under a sire or second dam are the
+// blocks of its horses, and its rate record stands at its line of the list;
+// the female-line file has 13 lines of 6 items per mare; every listed horse
+// has an expanded record per run, in order; each extraction list holds
+// exactly the horses with a qualifying run; each factor record holds its
+// calculators' texts in their field widths; the category lists count the
+// factor file and the design files index it; and a second run of the road
+// gives the same files.
 //
 // Programs that are not built, and steps whose module has not landed, are
 // skipped with the reason (tests/CMakeLists.txt passes both in).
@@ -23,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,7 +39,16 @@
 #include <utility>
 #include <vector>
 
+#include "category/calculator.h"
+#include "category/categorisation_step.h"
+#include "category/category_window_state.h"
+#include "category/factor_record.h"
+#include "category/factor_step.h"
+#include "category/master_files.h"
+#include "category/speed_keys.h"
+#include "category/surface.h"
 #include "common/data_dir.h"
+#include "common/file_system.h"
 #include "gtest/gtest.h"
 #include "history/expanded_run_record.h"
 #include "records/layout.h"
@@ -254,7 +272,7 @@ class Road {
     fs::create_directories(base_ / "scratch");
     for (const char* folder : kFolders) fs::create_directories(data() / folder);
 #ifdef ORVAN_JVGEN_BINARY
-    ChildRun run = RunChild({ORVAN_JVGEN_BINARY, "--scale", "small", "--seed", "7", "--out",
+    ChildRun run = RunChild({ORVAN_JVGEN_BINARY, "--scale", "small", "--seed", "1", "--out",
                              (base_ / "jvdata").string()},
                             {}, base_ / "scratch");
     if (run.status != 0) return Describe("jvgen", run);
@@ -306,32 +324,37 @@ class Road {
     return "";
   }
 
-  // The category window as the user runs it for turf: a new window, the
-  // period typed, 芝 chosen, 抽出, then 芝因子設定. The fitted model comes
-  // from outside the system: the road puts one of no categories in place.
+  // jvgen --models: the category model the window loads, made from the
+  // runs 計算 wrote, in place of the fit made outside the system.
+  std::string MakeModels() {
+#ifdef ORVAN_JVGEN_BINARY
+    if (!Built("active_horses") || !Built("per_dam") || !Built("breeding_horses")) return "";
+    models_ = RunChild({ORVAN_JVGEN_BINARY, "--models", data().string()}, {}, base_ / "scratch");
+    if (models_.status != 0) return Describe("jvgen --models", models_);
+#endif
+    return "";
+  }
+
+  // The category window as the user runs it: a new window; for turf, dirt
+  // and steeplechase the period typed (抽出 leaves its completion text in
+  // Text1), the surface chosen and 抽出; then the three factor steps and the
+  // three categorisation steps.
   std::string RunCategoryWindow() {
 #ifdef ORVAN_PELMORA_BINARY
     if (!Built("active_horses") || !Built("per_dam") || !Built("breeding_horses")) return "";
-    for (const char* surface : {"Siba", "Dirt", "Shog"}) {
-      const std::string s = surface;
-      std::string total;
-      for (int k = 0; k < 30; ++k) total += "0\r\n";
-      std::ofstream(data() / "OPTION1N" / ("KV7" + s + "TotalData201401N2018.dat"),
-                    std::ios::binary)
-          << total;
-      for (const std::string& name :
-           {s + "ItemCategory201401N2018.dat", "KV7" + s + "AgariWeightData201401N2018.dat",
-            "KV7" + s + "PaceWeightData201401N2018.dat",
-            "KV7" + s + "SohaWeightData201401N2018.dat"}) {
-        std::ofstream(data() / "OPTION1N" / name, std::ios::binary);
-      }
+    std::vector<std::string> args = {ORVAN_PELMORA_BINARY, "--headless", "--press", "Command10"};
+    auto act = [&](const char* action, std::string_view what) {
+      args.push_back(action);
+      args.push_back("FormCATEGORYSETUP2024Z." + std::string(what));
+    };
+    for (const SurfaceDef& s : kSurfaces) {
+      act("--type", "Text1=202001");
+      act("--press", s.option);
+      act("--press", "Command1");
     }
-    category_ =
-        RunChild({ORVAN_PELMORA_BINARY, "--headless", "--press", "Command10", "--type",
-                  "FormCATEGORYSETUP2024Z.Text1=202001", "--press",
-                  "FormCATEGORYSETUP2024Z.Option1", "--press", "FormCATEGORYSETUP2024Z.Command1",
-                  "--press", "FormCATEGORYSETUP2024Z.Command2"},
-                 Env(), base_ / "scratch");
+    for (const SurfaceDef& s : kSurfaces) act("--press", s.factor_button);
+    for (const SurfaceDef& s : kSurfaces) act("--press", s.categorise_button);
+    category_ = RunChild(args, Env(), base_ / "scratch");
     if (category_.status != 0) return Describe("pelmora (category window)", category_);
 #endif
     return "";
@@ -341,6 +364,7 @@ class Road {
     std::string error = Download();
     if (error.empty()) error = RunSteps();
     if (error.empty()) error = RunWindow();
+    if (error.empty()) error = MakeModels();
     return error.empty() ? RunCategoryWindow() : error;
   }
 
@@ -362,6 +386,7 @@ class Road {
   ChildRun download_;
   ChildRun steps_;
   ChildRun window_;
+  ChildRun models_;
   ChildRun category_;
 };
 
@@ -696,34 +721,6 @@ TEST_F(RoadTest, ExpandedHistoryWindowAndWinningMarginsEndAsTheyShould) {
   EXPECT_EQ(File("KIJUNTIME.dat"), "");
 }
 
-// ---- The category window: the turf list and the turf factor file
-
-TEST_F(RoadTest, CategoryWindowWritesTheTurfFactorFile) {
-  SKIP_UNLESS_BUILT("breeding_horses");
-  EXPECT_EQ(category_->out,
-            "FormCATEGORYSETUP2024Z.Text1: 終わり\nFormCATEGORYSETUP2024Z.Text1: 芝終わり\n");
-  // One record per listed horse's run of January 2020 on with a race time,
-  // less than 6.0 s behind, at courses 01 to 10, on track codes 0 to 22.
-  size_t kept = 0;
-  for (const std::string& id : IdListOf(File("SIBA202001N.dat"))) {
-    for (std::string_view r :
-         Records(File("UMAGOTOEXSETUP/" + id + "EX.dat"), kExpandedRunRecordLength)) {
-      const std::string month = std::string(Field(r, 11, 4)) + std::string(Field(r, 15, 2));
-      const std::string_view time = Field(r, 685, 4), gap = Field(r, 741, 3);
-      const std::string_view course = Field(r, 19, 2), track = Field(r, 775, 2);
-      kept += month >= "202001" && time != "    " && time != "0000" && gap < "060" &&
-              course >= "01" && course <= "10" && track >= "00" && track <= "22";
-    }
-  }
-  const std::string& factors = File("SIBAITEM202001N2024.dat");
-  EXPECT_GT(kept, 0u) << "no turf run to code";
-  ASSERT_EQ(factors.size(), kept * 199);
-  for (size_t at = 0; at < factors.size(); at += 199) {
-    EXPECT_EQ(factors.substr(at + 197, 2), "\r\n");
-    EXPECT_EQ(factors.substr(at + 21, 4), "2020") << "record " << at / 199 + 1;
-  }
-}
-
 TEST_F(RoadTest, EveryListedHorseHasAnExpandedRecordPerRunJoinedWithItsRace) {
   SKIP_UNLESS_BUILT("breeding_horses");
   std::map<std::string, std::string_view> races;  // by course, date, race number; the last wins
@@ -732,8 +729,10 @@ TEST_F(RoadTest, EveryListedHorseHasAnExpandedRecordPerRunJoinedWithItsRace) {
           std::string(Field(r, 25, 2))] = r;
   }
   size_t runs = 0, joined = 0;
+  std::set<std::string> files;  // one expanded file per listed horse, none else
   for (const std::string& id : IdListOf(File("KETTONUM20200101.dat"))) {
     if (!IsSafeId(id)) continue;
+    files.insert("UMAGOTOEXSETUP/" + id + "EX.dat");
     std::vector<std::string_view> history =
         Records(File("UMAGOTOSETUP/" + id + ".dat"), kRaceRunnerRecordLength);
     std::vector<std::string_view> expanded =
@@ -754,13 +753,255 @@ TEST_F(RoadTest, EveryListedHorseHasAnExpandedRecordPerRunJoinedWithItsRace) {
       } else {
         EXPECT_EQ(Field(expanded[j], 767, 572), std::string(572, ' ')) << "no race, blanks";
       }
-      // The horse part is the same in every record of the file.
+      // The foal ordinal and the horse part are the same in every record.
+      EXPECT_EQ(Field(expanded[j], 40, 2), Field(expanded[0], 40, 2));
       EXPECT_EQ(Field(expanded[j], 43, 447), Field(expanded[0], 43, 447));
       ++runs;
     }
   }
   EXPECT_GT(runs, 0u);
   EXPECT_GT(joined, 0u) << "no run finds its race";
+  for (const auto& [name, bytes] : *files_) {
+    if (name.rfind("UMAGOTOEXSETUP/", 0) == 0) {
+      EXPECT_TRUE(files.count(name)) << name << ": no listed horse's file";
+    }
+  }
+}
+
+// ---- The category window: extraction lists, factor files, category and
+// design files
+
+TEST_F(RoadTest, CategoryWindowEndsWithItsCompletionTexts) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  // Three 抽出, the three factor steps; the categorisation steps write none.
+  std::string expected;
+  for (int k = 0; k < kSurfaceCount; ++k) expected += "FormCATEGORYSETUP2024Z.Text1: 終わり\n";
+  for (const SurfaceDef& s : kSurfaces) {
+    expected += "FormCATEGORYSETUP2024Z.Text1: " + std::string(s.factor_done) + "\n";
+  }
+  EXPECT_EQ(category_->out, expected);
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The tests 抽出 and the factor steps share: a course "01" to "10" and a
+// track code of the surface (the source writes both as digits or blanks;
+// a blank track code is the run of a race that was not found).
+bool AtCourseOnSurface(std::string_view run, const SurfaceDef& s) {
+  const std::string_view course = FieldBytes(run, ex::kCourseCode);
+  const std::string_view track = FieldBytes(run, ex::kTrackCode);
+  if (!Digits(course) || !Digits(track)) return false;
+  const int c = std::stoi(std::string(course)), t = std::stoi(std::string(track));
+  return c >= 1 && c <= 10 && t >= s.track_min && t <= s.track_max;
+}
+
+// The run's year and month as a number, when they are digits.
+std::optional<int> MonthOf(std::string_view run) {
+  const std::string month =
+      std::string(FieldBytes(run, ex::kYear)) + std::string(FieldBytes(run, ex::kMonthDay), 0, 2);
+  if (!Digits(month)) return std::nullopt;
+  return std::stoi(month);
+}
+
+// A run that lists its horse for 抽出 of the period 202001: January 2020 or
+// later (a month that is no number does not qualify).
+bool QualifiesFrom202001(std::string_view run, const SurfaceDef& s) {
+  const std::optional<int> month = MonthOf(run);
+  return AtCourseOnSurface(run, s) && month && *month >= 202001;
+}
+
+// A run that the surface's factor step codes: from January 2020 on with a
+// race time (a month or SohaKey that cannot be read lets the run pass),
+// less than the surface's limit behind the winner (the sign not looked at).
+bool CodedByFactorStep(std::string_view run, const SurfaceDef& s) {
+  const std::optional<int> month = MonthOf(run);
+  const CalcResult soha = SohaKey(run);
+  const bool from_202001 = !month || !soha || (*month >= 202001 && *soha != "0000000");
+  return from_202001 && ValueOf(FieldBytes(run, ex::kTimeGap).substr(1)) < s.time_gap_limit &&
+         AtCourseOnSurface(run, s);
+}
+
+TEST_F(RoadTest, EveryExtractionListHoldsTheHorsesWithAQualifyingRunInListOrder) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  const std::vector<std::string> horses = IdListOf(File("KETTONUM20200101.dat"));
+  for (const SurfaceDef& s : kSurfaces) {
+    SCOPED_TRACE(s.factor_list);
+    std::vector<std::string> expected;
+    for (const std::string& id : horses) {
+      if (!IsSafeId(id)) continue;
+      for (std::string_view r :
+           Records(File("UMAGOTOEXSETUP/" + id + "EX.dat"), kExpandedRunRecordLength)) {
+        if (QualifiesFrom202001(r, s)) {
+          expected.push_back(id);
+          break;
+        }
+      }
+    }
+    EXPECT_FALSE(expected.empty()) << "no horse ran on the surface";
+    EXPECT_EQ(IdListOf(File(std::string(s.factor_list))), expected);
+  }
+}
+
+// The widths of a factor record's fields, in the order the factor step's
+// calculators fill them: the Agari, Pace and Soha keys, then slots 1 to 30;
+// CR LF follows.
+constexpr size_t kFactorWidths[] = {7, 7, 7, 9, 11, 9,  4,  5, 6,  5, 4, 3, 3, 4, 3, 6, 6,
+                                    6, 4, 4, 6, 5,  10, 10, 5, 10, 6, 4, 4, 8, 6, 6, 4};
+constexpr size_t kFactorCrLf = 197;
+
+size_t FactorOffset(size_t i) {
+  size_t offset = 0;
+  for (size_t k = 0; k < i; ++k) offset += kFactorWidths[k];
+  return offset;
+}
+
+// Field i of a factor record: 0 to 2 the keys, 2 + j slot j.
+std::string_view FactorField(std::string_view record, size_t i) {
+  return record.substr(FactorOffset(i), kFactorWidths[i]);
+}
+
+TEST_F(RoadTest, EveryFactorRecordHoldsItsCalculatorsTextsInTheirFieldWidths) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  ASSERT_EQ(FactorOffset(std::size(kFactorWidths)), kFactorCrLf);
+  // The factor files as one buffer filled calculator by calculator writes
+  // them, over the window's tables and the road's master files: the three
+  // surfaces in road order, each listed horse's coded runs in file order.
+  // A text stands left-aligned in its field, blank-padded or cut to the
+  // width; a failing calculator leaves blanks. Slots 17 and 29 read the
+  // buffer: the fields after their own still hold the record before (NUL
+  // characters in a new window).
+  DataDir dir(road_->data().string(), FileSystem::Default());
+  CategoryWindowState state;
+  EXPECT_TRUE(LoadCategoryWindow(dir, &state).empty()) << "the window's tables do not load";
+  MasterFiles masters(&dir);
+  const FactorCalculators calculators = LiveFactorCalculators();
+  std::string buffer(kFactorRecordLength, '\0');
+  for (const SurfaceDef& s : kSurfaces) {
+    SCOPED_TRACE(s.factor_file);
+    std::vector<std::string_view> records =
+        Records(File(std::string(s.factor_file)), kFactorRecordLength);
+    size_t r = 0;
+    for (const std::string& id : IdListOf(File(std::string(s.factor_list)))) {
+      HorseRuns runs(File("UMAGOTOEXSETUP/" + id + "EX.dat"));
+      for (int32_t pos = 1; pos <= runs.count(); ++pos) {
+        if (!CodedByFactorStep(runs.record(pos), s)) continue;
+        for (size_t i = 0; i < std::size(kFactorWidths); ++i) {
+          CalcContext ctx;
+          ctx.runs = &runs;
+          ctx.pos = pos;
+          ctx.factor_buffer = buffer;
+          ctx.masters = &masters;
+          ctx.model = &state.model;
+          ctx.female_lines = &state.female_lines;
+          ctx.dir = &dir;
+          std::string text = calculators.fns[i] ? calculators.fns[i](ctx).value_or("") : "";
+          text.resize(kFactorWidths[i], ' ');
+          buffer.replace(FactorOffset(i), kFactorWidths[i], text);
+        }
+        ASSERT_LT(r, records.size()) << "no record for " << id << " run " << pos;
+        const std::string_view got = records[r++];
+        for (size_t i = 0; i < std::size(kFactorWidths); ++i) {
+          EXPECT_EQ(FactorField(got, i), FactorField(buffer, i))
+              << "record " << r << " (" << id << " run " << pos << "), calculator " << i + 1;
+        }
+        // A key is seven digits, or seven blanks when the run has no
+        // final-section time (or the key fails).
+        for (size_t i = 0; i < 3; ++i) {
+          const std::string_view key = FactorField(got, i);
+          EXPECT_TRUE(Digits(key) || key == "       ") << "record " << r << ": " << key;
+        }
+        EXPECT_EQ(got.substr(kFactorCrLf), "\r\n") << "record " << r;
+      }
+    }
+    EXPECT_GT(r, 0u) << "no run coded";
+    EXPECT_EQ(r, records.size()) << "records past the coded runs";
+  }
+}
+
+// The comma-separated items of a line of bare numbers.
+std::vector<std::string_view> Items(std::string_view line) {
+  std::vector<std::string_view> items;
+  for (;;) {
+    size_t comma = line.find(',');
+    items.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) return items;
+    line.remove_prefix(comma + 1);
+  }
+}
+
+TEST_F(RoadTest, CategoryListsCountTheFactorFileAndTheDesignFilesIndexIt) {
+  SKIP_UNLESS_BUILT("breeding_horses");
+  for (const SurfaceDef& s : kSurfaces) {
+    const CategorisationFiles& out = CategorisationFilesOf(s.surface);
+    SCOPED_TRACE(out.total_data);
+    std::vector<std::string_view> records =
+        Records(File(std::string(s.factor_file)), kFactorRecordLength);
+    // The header: N,30 and each factor's category count.
+    std::vector<std::string_view> header = Lines(File(std::string(out.total_data)));
+    ASSERT_EQ(header.size(), 31u);
+    EXPECT_EQ(header[0], std::to_string(records.size()) + ",30");
+    std::vector<std::string_view> values = Lines(File(std::string(out.value_list)));
+    std::vector<std::string_view> counts = Lines(File(std::string(out.count_list)));
+    ASSERT_EQ(counts.size(), values.size());
+    // Factor j's categories stand at first[j] .. first[j] + C(j) - 1 of the
+    // lists; each value is distinct, its count is the number of records
+    // that hold it, and a factor's counts add up to N.
+    std::array<size_t, kFactorSlotCount + 2> first{};
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      ASSERT_TRUE(Digits(header[j])) << header[j];
+      first[j + 1] = first[j] + std::stoul(std::string(header[j]));
+    }
+    ASSERT_EQ(first[kFactorSlotCount + 1], values.size())
+        << "the lists hold the counted categories";
+    std::vector<std::string_view> items;
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      std::map<std::string_view, int64_t> held;
+      for (std::string_view r : records) ++held[FactorField(r, 2 + j)];
+      std::map<std::string_view, int64_t> listed;
+      for (size_t at = first[j]; at < first[j + 1]; ++at) {
+        ASSERT_TRUE(QuotedItems(values[at], &items) && items.size() == 1) << values[at];
+        EXPECT_TRUE(listed.emplace(items[0], std::stoll(std::string(counts[at]))).second)
+            << "factor " << j << " lists " << items[0] << " twice";
+      }
+      int64_t sum = 0;
+      for (const auto& [value, count] : listed) sum += count;
+      EXPECT_EQ(sum, static_cast<int64_t>(records.size())) << "factor " << j << "'s counts";
+      EXPECT_EQ(listed, held) << "factor " << j;
+    }
+    // A design file: the header, then per record its target speed and the
+    // category numbers of its thirty fields.
+    for (std::string_view name : {out.agari_data, out.pace_data, out.soha_data}) {
+      SCOPED_TRACE(name);
+      const size_t key = name == out.agari_data ? 0 : name == out.pace_data ? 1 : 2;
+      std::vector<std::string_view> lines = Lines(File(std::string(name)));
+      ASSERT_EQ(lines.size(), 31 + records.size());
+      EXPECT_TRUE(std::equal(header.begin(), header.end(), lines.begin()));
+      for (size_t r = 0; r < records.size(); ++r) {
+        std::vector<std::string_view> row = Items(lines[31 + r]);
+        ASSERT_EQ(row.size(), 31u) << "line " << 32 + r;
+        const std::string_view k = FactorField(records[r], key);
+        if (Digits(k)) {
+          const double want = std::stod(std::string(k)) / 100000;
+          EXPECT_NEAR(std::stod(std::string(row[0])), want, 1e-6 * std::max(1.0, want))
+              << "record " << r + 1 << " key " << k;
+        } else {
+          EXPECT_EQ(row[0], "") << "record " << r + 1 << " has no key";
+        }
+        for (int j = 1; j <= kFactorSlotCount; ++j) {
+          ASSERT_TRUE(Digits(row[j])) << "line " << 32 + r << " item " << j + 1;
+          const size_t index = std::stoul(std::string(row[j]));
+          ASSERT_TRUE(index >= 1 && first[j] + index <= first[j + 1])
+              << "record " << r + 1 << " factor " << j << ": no category " << index;
+          ASSERT_TRUE(QuotedItems(values[first[j] + index - 1], &items));
+          EXPECT_EQ(items[0], FactorField(records[r], 2 + j))
+              << "record " << r + 1 << " factor " << j << ": category " << index;
+        }
+      }
+    }
+  }
 }
 
 // ---- Sires and second dams: blocks, sums and rate records
@@ -889,10 +1130,15 @@ TEST_F(RoadTest, FemaleLineFileHolds13LinesOf6ItemsPerMare) {
 
 // ---- A second run
 
+// Every file of the road, from the raw files to the design files, is
+// written again from the same inputs; the programs say the same.
 TEST_F(RoadTest, SecondRunGivesTheSameFiles) {
   std::string error = road_->RunAll();
   ASSERT_TRUE(error.empty()) << error;
   Snapshot second = TakeSnapshot(road_->data());
+  EXPECT_EQ(road_->steps_run().out, steps_->out);
+  EXPECT_EQ(road_->window_run().out, window_->out);
+  EXPECT_EQ(road_->category_run().out, category_->out);
 
   // The block files of numbers that some horse carries but the list lacks
   // are appended to and never emptied, so they hold each block twice now.
