@@ -31,9 +31,35 @@ struct MasterFiles::Loaded {
   Status failure;
   FileStat stat;         // as checked before the file was read
   bool checked = false;  // since the last Revalidate()
-  // Key field -> first record number with it.
+  // Keys strictly ascending from record 1 on, as the steps that write the
+  // large files leave them: a key's only record is found by halving, and
+  // no index is built (the horse rates hold hundreds of thousands).
+  bool ascending = false;
+  // Otherwise: key field -> first record number with it.
   std::unordered_map<std::string_view, int64_t> first;
+
+  std::string_view KeyOf(int64_t n, size_t width) const { return view.record(n).substr(0, width); }
+  int64_t Find(std::string_view key) const;
 };
+
+int64_t MasterFiles::Loaded::Find(std::string_view key) const {
+  if (!ascending) {
+    auto it = first.find(key);
+    return it == first.end() ? 0 : it->second;
+  }
+  int64_t lo = 1, hi = view.count();  // the key, if held, is in [lo, hi]
+  while (lo <= hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    const int c = KeyOf(mid, key.size()).compare(key);
+    if (c == 0) return mid;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return 0;
+}
 
 MasterFiles::MasterFiles(const DataDir* dir) : dir_(dir) {}
 MasterFiles::~MasterFiles() = default;
@@ -86,9 +112,14 @@ Status MasterFiles::Ensure(MasterFile file, Loaded** loaded) {
         l->failure = s;
         failures_.push_back(s);
       } else {
-        l->first.reserve(static_cast<size_t>(l->view.count()));
-        for (int64_t n = 1; n <= l->view.count(); ++n) {
-          l->first.emplace(l->view.record(n).substr(0, static_cast<size_t>(def.key_width)), n);
+        const size_t width = static_cast<size_t>(def.key_width);
+        l->ascending = true;
+        for (int64_t n = 2; n <= l->view.count() && l->ascending; ++n) {
+          l->ascending = l->KeyOf(n - 1, width) < l->KeyOf(n, width);
+        }
+        if (!l->ascending) {
+          l->first.reserve(static_cast<size_t>(l->view.count()));
+          for (int64_t n = 1; n <= l->view.count(); ++n) l->first.emplace(l->KeyOf(n, width), n);
         }
       }
       slot = std::move(l);
@@ -106,8 +137,8 @@ Status MasterFiles::Lookup(MasterFile file, std::string_view key, std::string_vi
   if (l->missing || static_cast<int32_t>(key.size()) != MasterFileDefOf(file).key_width) {
     return Status::OK();
   }
-  auto it = l->first.find(key);
-  if (it != l->first.end()) *record = l->view.record(it->second);
+  const int64_t n = l->Find(key);
+  if (n > 0) *record = l->view.record(n);
   return Status::OK();
 }
 

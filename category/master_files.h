@@ -3,9 +3,11 @@
 // A master lookup finds the first record of the file, from record 1 on,
 // whose key field (offset 0, the file's key width) equals the key byte for
 // byte; no equal record gives nothing and the calculator takes its default.
-// The files are held in memory with an index of each key's first record, so
-// a lookup costs a hash probe instead of a scan; the result is that of the
-// scan of the file as it stands.
+// The files are held in memory; a file whose keys strictly ascend (as the
+// steps that write the large ones leave them) is searched by halving, any
+// other gets an index of each key's first record, so a lookup costs a
+// search or a hash probe instead of a scan; the result is that of the scan
+// of the file as it stands.
 //
 // "As it stands": the first lookup in a file after construction or after
 // Revalidate() checks the file's size and modification time and reads it

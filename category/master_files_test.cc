@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/testing/temp_dir.h"
 
@@ -35,6 +37,46 @@ TEST(MasterFilesTest, FirstEqualKeyOfTheFileAsItStands) {
   ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, "0012", &r).ok());
   EXPECT_TRUE(r.empty());
   EXPECT_TRUE(masters.missing().empty());
+}
+
+// Files in strictly ascending key order are searched by halving, others
+// through the index: both find what the scan finds.
+TEST(MasterFilesTest, OrderedAndUnorderedFilesFindWhatTheScanFinds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // the file's records, in order
+  };
+  const Case cases[] = {
+      {"ascending", {"00100", "00200", "00300", "00400", "00500", "00600", "00700"}},
+      {"one record", {"00300"}},
+      {"an equal pair", {"00100", "00200", "00200", "00300"}},
+      {"one key out of order", {"00100", "00300", "00200", "00400"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    DataDir dir(tmp.path(), FileSystem::Default());
+    std::string file;
+    for (size_t i = 0; i < c.keys.size(); ++i) file += Rec(c.keys[i], static_cast<char>('a' + i));
+    tmp.Put("KISHUSEISEI.dat", file.substr(0, file.size() - 10));  // the last record partial
+    MasterFiles masters(&dir);
+    for (int k = 0; k <= 800; k += 50) {
+      char key[6];
+      std::snprintf(key, sizeof key, "%05d", k);
+      size_t first = c.keys.size();
+      for (size_t i = 0; i < c.keys.size() && first == c.keys.size(); ++i) {
+        if (c.keys[i] == key) first = i;
+      }
+      std::string_view r;
+      ASSERT_TRUE(masters.Lookup(MasterFile::kJockeyStats, key, &r).ok());
+      if (first == c.keys.size()) {
+        EXPECT_TRUE(r.empty()) << key;
+      } else {
+        ASSERT_EQ(r.size(), 121u) << key;
+        EXPECT_EQ(r.substr(0, 6), std::string(key) + static_cast<char>('a' + first)) << key;
+      }
+    }
+  }
 }
 
 TEST(MasterFilesTest, MissingFileFindsNothingAndCreatesNothing) {
