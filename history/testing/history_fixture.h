@@ -78,10 +78,12 @@ inline std::string RaceRecord(std::string_view date, std::string_view course, st
 // five ancestors of the slots (sire, second dam, sire's sire, third dam,
 // sire's dam; empty ones left blank).
 struct HorseSpec {
-  std::string pedigree;
+  // Defaults for every member, so that a designated initializer names only
+  // what a test sets.
+  std::string pedigree{};
   std::string birth_date = "20180401";
-  std::string dam;
-  std::string sire, second_dam, sires_sire, third_dam, sires_dam;
+  std::string dam{};
+  std::string sire{}, second_dam{}, sires_sire{}, third_dam{}, sires_dam{};
   std::string breeder = "BR000001";
   std::string birthplace = "PLACE";
   std::string region = "REGION";
