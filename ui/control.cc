@@ -1,14 +1,18 @@
 #include "ui/control.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
@@ -24,6 +28,50 @@ constexpr int kGridRows = 2;
 constexpr int kGridCols = 2;
 constexpr int kGridRowHeightPx = 16;
 constexpr int kGridColWidthPx = 64;
+
+// Draws a grid cell as the designer's grid does, its text on one line,
+// clipped to the cell: the panel (shading, selection) and the focus frame
+// from the style, the text in one plain drawText. The styled default lays
+// each text out twice over (size, then eliding, then drawing), which made
+// the repaint after a fill cost more than the fill itself.
+class GridCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    QStyleOptionViewItem panel = option;
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.isValid()) panel.backgroundBrush = qvariant_cast<QBrush>(background);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (!text.isEmpty()) {
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+      painter->save();
+      painter->setFont(option.font);
+      painter->setPen(
+          option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+      painter->drawText(option.rect.adjusted(margin, 0, 0, 0),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+      painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.rect = option.rect;
+      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      focus.backgroundColor =
+          option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+  }
+};
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -77,6 +125,7 @@ QWidget* MakeWidget(const ControlDef& def, QWidget* parent, Control* control) {
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
       view->setWordWrap(false);
       view->setTextElideMode(Qt::ElideNone);  // a cell clips its text, as the designer's grid does
+      view->setItemDelegate(new GridCellDelegate(view));
       return view;
     }
     case ControlKind::kProgressBar: {
