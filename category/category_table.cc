@@ -66,7 +66,15 @@ int32_t CategoryTable::Factor::Find(const Key& key) const {
   }
 }
 
-inline int32_t CategoryTable::Factor::FindOrAdd(const Key& key, std::string_view value) {
+inline int32_t CategoryTable::Factor::FindOrAdd(Key key, std::string_view value) {
+  const Slot& s = slots[HashOf(key.lo, key.hi) >> shift];
+  if (s.lo == key.lo && s.hi == key.hi && s.id >= 0) [[likely]]
+    return s.id;
+  return FindOrAddBeyondFirstSlot(key, value);
+}
+
+__attribute__((noinline)) int32_t CategoryTable::Factor::FindOrAddBeyondFirstSlot(
+    Key key, std::string_view value) {
   size_t i = HashOf(key.lo, key.hi) >> shift;
   for (;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
@@ -79,6 +87,7 @@ int32_t CategoryTable::Factor::Add(size_t slot, const Key& key, std::string_view
   const int32_t id = count();
   slots[slot] = Slot{key.lo, key.hi, id};
   values.append(value);
+  keys.push_back(key);
   counts.push_back(0);
   // At most half full, so probes stay short and a free slot always ends one.
   if (counts.size() * 2 > slots.size()) Grow();
@@ -115,50 +124,68 @@ int32_t CategoryTable::FindCategoryIndex(int j, std::string_view text) const {
   return id < 0 ? 0 : f.number[static_cast<size_t>(id)];
 }
 
-void CategoryTable::CountFactor(int j, std::string_view records, int64_t count, int32_t* ids,
+template <typename Id>
+void CategoryTable::CountFactor(int j, std::string_view records, int64_t count, Id* ids,
                                 size_t stride) {
   Factor& f = factor(j);
   const size_t offset = static_cast<size_t>(FactorSlotOf(j).field.offset);
   // Where 12 bytes can be read from the field's start, the key is the
-  // words read there with the bytes past the field masked off.
+  // words read there with the bytes past the field masked off; that is
+  // every record but the last one or two.
   const uint64_t mask_lo = f.width >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * f.width)) - 1;
   const uint32_t mask_hi = f.width <= 8    ? 0
                            : f.width >= 12 ? ~uint32_t{0}
                                            : (uint32_t{1} << (8 * (f.width - 8))) - 1;
-  const char* const end = records.data() + records.size();
-  // A horse's runs follow each other in a factor file, and many codes stay
-  // the same from run to run: the last value's id is checked first.
-  Key last;
-  int32_t last_id = -1;
-  for (int64_t r = 0; r < count; ++r) {
-    const char* at = records.data() + static_cast<size_t>(r) * kFactorRecordLength + offset;
-    Key key;
-    if (end - at >= static_cast<ptrdiff_t>(kKeyBytes)) {
-      std::memcpy(&key.lo, at, 8);
-      std::memcpy(&key.hi, at + 8, 4);
-      key.lo &= mask_lo;
-      key.hi &= mask_hi;
+  const int64_t wide =
+      records.size() < offset + kKeyBytes
+          ? 0
+          : std::min<int64_t>(count, static_cast<int64_t>((records.size() - offset - kKeyBytes) /
+                                                          kFactorRecordLength) +
+                                         1);
+  // The map's first slot is checked here, with the map's arrays held in
+  // locals; the rest of a lookup may grow them.
+  const Slot* slots = f.slots.data();
+  int shift = f.shift;
+  int32_t* counts = f.counts.data();
+  const auto count_one = [&](int64_t r, const char* at, Key key) {
+    const Slot& s = slots[HashOf(key.lo, key.hi) >> shift];
+    int32_t id;
+    if (s.lo == key.lo && s.hi == key.hi && s.id >= 0) [[likely]] {
+      id = s.id;
     } else {
-      key = Pack(std::string_view(at, f.width));
+      id = f.FindOrAddBeyondFirstSlot(key, std::string_view(at, f.width));
+      slots = f.slots.data();
+      shift = f.shift;
+      counts = f.counts.data();
     }
-    int32_t id = last_id;
-    if (id < 0 || !(key == last)) {
-      id = f.FindOrAdd(key, std::string_view(at, f.width));
-      last = key;
-      last_id = id;
-    }
-    ++f.counts[static_cast<size_t>(id)];
-    ids[static_cast<size_t>(r) * stride] = id;
+    ++counts[id];
+    ids[static_cast<size_t>(r) * stride] = static_cast<Id>(id);
+  };
+  const char* at = records.data() + offset;
+  int64_t r = 0;
+  for (; r < wide; ++r, at += kFactorRecordLength) {
+    Key key;
+    std::memcpy(&key.lo, at, 8);
+    std::memcpy(&key.hi, at + 8, 4);
+    key.lo &= mask_lo;
+    key.hi &= mask_hi;
+    count_one(r, at, key);
+  }
+  for (; r < count; ++r, at += kFactorRecordLength) {
+    count_one(r, at, Pack(std::string_view(at, f.width)));
   }
 }
+
+template void CategoryTable::CountFactor<int32_t>(int, std::string_view, int64_t, int32_t*, size_t);
+template void CategoryTable::CountFactor<uint16_t>(int, std::string_view, int64_t, uint16_t*,
+                                                   size_t);
 
 void CategoryTable::MergeFactor(int j, const CategoryTable& part, std::vector<int32_t>* ids) {
   Factor& f = factor(j);
   const Factor& p = part.factor(j);
   ids->resize(p.counts.size());
   for (size_t k = 0; k < p.counts.size(); ++k) {
-    const std::string_view value = p.value_of_id(static_cast<int32_t>(k));
-    const int32_t id = f.FindOrAdd(Pack(value), value);
+    const int32_t id = f.FindOrAdd(p.keys[k], p.value_of_id(static_cast<int32_t>(k)));
     f.counts[static_cast<size_t>(id)] += p.counts[k];
     (*ids)[k] = id;
   }

@@ -103,9 +103,11 @@ class CategoryTable {
   // Counts field j of the first count records of records (back to back,
   // kFactorRecordLength bytes each) into factor j, after the records
   // counted into it before, and puts record r's category id (the order of
-  // first appearance, from 0) into ids[r * stride]. Different factors may be
-  // counted on several threads at once.
-  void CountFactor(int j, std::string_view records, int64_t count, int32_t* ids, size_t stride = 1);
+  // first appearance, from 0) into ids[r * stride]. Id is int32_t or, where
+  // the factor holds at most 65536 texts, uint16_t. Different factors may
+  // be counted on several threads at once.
+  template <typename Id>
+  void CountFactor(int j, std::string_view records, int64_t count, Id* ids, size_t stride = 1);
   // Adds the categories of factor j of part (counted over records that
   // follow those counted here) after this table's, in part's order, their
   // counts to those of equal values here; part's id k becomes (*ids)[k].
@@ -116,6 +118,8 @@ class CategoryTable {
   void SortFactor(int j);
   // The category number of first-appearance id of factor j, once sorted.
   int32_t NumberOfId(int j, int32_t id) const { return factor(j).number[static_cast<size_t>(id)]; }
+  // The count of first-appearance id of factor j.
+  int32_t CountOfId(int j, int32_t id) const { return factor(j).counts[static_cast<size_t>(id)]; }
 
  private:
   // A value packed into 12 bytes, zero-padded beyond the field's width:
@@ -139,6 +143,7 @@ class CategoryTable {
   struct Factor {
     size_t width = 0;
     std::string values;           // by id, width bytes each
+    std::vector<Key> keys;        // by id, the values packed
     std::vector<int32_t> counts;  // by id
     std::vector<int32_t> order;   // category number - 1 -> id
     std::vector<int32_t> number;  // id -> category number
@@ -152,8 +157,11 @@ class CategoryTable {
     }
     // The id of value (key = Pack(value)), -1 when absent.
     int32_t Find(const Key& key) const;
-    // The id of value, added (count 0) when absent.
-    int32_t FindOrAdd(const Key& key, std::string_view value);
+    // The id of value, added (count 0) when absent: its first slot checked
+    // inline, anything more (a collision, a new value) out of line, so the
+    // count's loop stays short.
+    int32_t FindOrAdd(Key key, std::string_view value);
+    int32_t FindOrAddBeyondFirstSlot(Key key, std::string_view value);
     int32_t Add(size_t slot, const Key& key, std::string_view value);
     void Grow();
   };
