@@ -102,25 +102,29 @@ class FactorRecords {
   std::string padded_last_;
 };
 
-// Each record's thirty category numbers. The file is counted in pieces of
-// consecutive records, each on a table of its own, and the pieces merged
-// in file order; a record keeps the ids of its piece's table, one row of
-// thirty per record, and each piece a table from those ids to numbers.
+// Each record's thirty category numbers and its three speed keys. The file
+// is counted in pieces of consecutive records, each on a table of its own,
+// and the pieces merged in file order; a record keeps the ids of its
+// piece's table, one row of thirty per record, and each piece a table from
+// those ids to numbers. A piece holds at most kMaxPieceRecords records, so
+// its ids fit 16 bits.
 class CategoryIdRows {
  public:
-  // Rows for count records in pieces of piece_records, uninitialised; false
-  // when the memory cannot be had.
+  static constexpr int64_t kMaxPieceRecords = 65535;
+  // AgariKey, PaceKey and SohaKey, as the record holds them.
+  static constexpr size_t kKeyBytes = 21;
+
+  // Rows and keys for count records in pieces of piece_records (at most
+  // kMaxPieceRecords), uninitialised; false when the memory cannot be had.
   bool Reset(int64_t count, int64_t piece_records);
 
+  int64_t count() const { return count_; }
   int64_t piece_records() const { return piece_records_; }
   size_t pieces() const { return numbers_.size() / kFactorSlotCount; }
-  int32_t* row(int64_t r) {
-    return reinterpret_cast<int32_t*>(buffer_.data()) + static_cast<size_t>(r) * kFactorSlotCount;
-  }
-  const int32_t* row(int64_t r) const {
-    return reinterpret_cast<const int32_t*>(buffer_.data()) +
-           static_cast<size_t>(r) * kFactorSlotCount;
-  }
+  uint16_t* row(int64_t r) { return ids() + static_cast<size_t>(r) * kFactorSlotCount; }
+  const uint16_t* row(int64_t r) const { return ids() + static_cast<size_t>(r) * kFactorSlotCount; }
+  char* keys(int64_t r) { return keys_.data() + static_cast<size_t>(r) * kKeyBytes; }
+  const char* keys(int64_t r) const { return keys_.data() + static_cast<size_t>(r) * kKeyBytes; }
   // Piece p's category numbers of factor j (1..30) by the piece's ids.
   std::vector<int32_t>& numbers(size_t p, int j) {
     return numbers_[p * kFactorSlotCount + static_cast<size_t>(j - 1)];
@@ -140,28 +144,33 @@ class CategoryIdRows {
   // The category number of factor j of record r.
   int32_t Number(int64_t r, int j) const {
     const size_t p = static_cast<size_t>(r / piece_records_);
-    return numbers_of_piece(p)[j - 1][static_cast<size_t>(row(r)[j - 1])];
+    return numbers_of_piece(p)[j - 1][row(r)[j - 1]];
   }
 
  private:
-  LoadBuffer buffer_;
+  uint16_t* ids() { return reinterpret_cast<uint16_t*>(ids_.data()); }
+  const uint16_t* ids() const { return reinterpret_cast<const uint16_t*>(ids_.data()); }
+
+  LoadBuffer ids_;
+  LoadBuffer keys_;
+  int64_t count_ = 0;
   int64_t piece_records_ = 1;
   std::vector<std::vector<int32_t>> numbers_;  // [piece * 30 + j - 1][id]
   std::vector<std::vector<uint64_t>> items_;   // likewise
 };
 
 // Empties *table, counts and sorts the records into it and gives each
-// record's category numbers. threads 0: one per usable CPU; piece_records
-// 0: one piece per thread (tests choose smaller ones). False (the table
-// empty) when the memory for the rows cannot be had.
+// record's category numbers and keys. threads 0: one per usable CPU;
+// piece_records 0: one piece per thread (tests choose smaller ones). False
+// (the table empty) when the memory for the rows cannot be had.
 bool CategoriseFactorRecords(const FactorRecords& records, int threads, CategoryTable* table,
                              CategoryIdRows* rows, int64_t piece_records = 0);
 
 // Appends the design-file lines of records first .. first + count - 1 to
 // the Agari, Pace and Soha texts: the record's target speed, then its
 // thirty category numbers.
-void AppendDesignLines(const FactorRecords& records, const CategoryIdRows& rows, int64_t first,
-                       int64_t count, std::string* agari, std::string* pace, std::string* soha);
+void AppendDesignLines(const CategoryIdRows& rows, int64_t first, int64_t count, std::string* agari,
+                       std::string* pace, std::string* soha);
 
 }  // namespace orvan
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -226,6 +227,42 @@ TEST_F(CategorisationStepTest, NoCapOnCategoriesPerSurface) {
   }
 }
 
+TEST_F(CategorisationStepTest, DesignLinesOfManyPiecesAreThoseOfOne) {
+  // Each piece's lines are written at a place worked out before they are
+  // formatted: targets of every length (blank keys give none, a key of
+  // another form a long one) and numbers of one to four digits must add up
+  // exactly, or lines would overlap or leave a gap.
+  std::mt19937 rng(11);
+  const std::string keys[] = {"6260869", "       ", "0050000", "-434783", "1e+30  ", "1000000"};
+  std::vector<Rec> recs(9000);
+  for (Rec& r : recs) {
+    r.agari = keys[rng() % std::size(keys)];
+    r.pace = keys[rng() % std::size(keys)];
+    r.soha = keys[rng() % std::size(keys)];
+    for (int j = 1; j <= kFactorSlotCount; ++j) {
+      r.fields[j] = std::to_string(rng() % (1 + static_cast<uint32_t>(j * j * j % 3000)));
+    }
+  }
+  std::string file = FileOf(recs);
+  file.resize(file.size() - 90);  // a partial last record
+  PutFactors(Surface::kDirt, file);
+  ASSERT_FALSE(Run(Surface::kDirt).failed);
+
+  const FactorRecords records(file);
+  CategoryTable one_table;
+  CategoryIdRows one_piece;
+  ASSERT_TRUE(CategoriseFactorRecords(records, 1, &one_table, &one_piece, 100000));
+  std::string agari, pace, soha;
+  AppendDesignLines(one_piece, 0, records.count(), &agari, &pace, &soha);
+  const std::vector<std::string> out = Outputs(Surface::kDirt);
+  const std::string& header = out[2];
+  ASSERT_EQ(header.substr(0, 8), "9000,30\r");
+  EXPECT_TRUE(out[3] == header + agari) << "Agari lines differ";
+  EXPECT_TRUE(out[4] == header + pace) << "Pace lines differ";
+  EXPECT_TRUE(out[5] == header + soha) << "Soha lines differ";
+  EXPECT_NE(agari.find("10000000000000000000000000,"), std::string::npos) << "a long target";
+}
+
 TEST(CategoriseFactorRecordsTest, PiecesMergedGiveTheWholeCount) {
   // Codes that recur across pieces, and a partial last record.
   std::mt19937 rng(7);
@@ -263,9 +300,9 @@ TEST(CategoriseFactorRecordsTest, PiecesMergedGiveTheWholeCount) {
 TEST(AppendDesignLinesTest, NumbersPastSixDigits) {
   // Such numbers have no packed item (0) and are written out in full.
   const std::string file = RecordOf(Rec{});
-  const FactorRecords records(file);
   CategoryIdRows rows;
   ASSERT_TRUE(rows.Reset(1, 1));
+  std::memcpy(rows.keys(0), file.data(), CategoryIdRows::kKeyBytes);
   std::string want = "62.60869";
   for (int j = 1; j <= kFactorSlotCount; ++j) {
     const int32_t n = j == 1 ? 2147483647 : 1000000 + j;
@@ -275,7 +312,7 @@ TEST(AppendDesignLinesTest, NumbersPastSixDigits) {
     want += "," + std::to_string(n);
   }
   std::string agari, pace, soha;
-  AppendDesignLines(records, rows, 0, 1, &agari, &pace, &soha);
+  AppendDesignLines(rows, 0, 1, &agari, &pace, &soha);
   EXPECT_EQ(agari, want + "\r\n");
 }
 

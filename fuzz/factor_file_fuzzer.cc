@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string agari, pace, soha;
-  AppendDesignLines(records, rows, 0, n, &agari, &pace, &soha);
+  AppendDesignLines(rows, 0, n, &agari, &pace, &soha);
   size_t at[3] = {0, 0, 0};
   const std::string* texts[3] = {&agari, &pace, &soha};
   const StoredField keys[3] = {kAgariKeyField, kPaceKeyField, kSohaKeyField};
